@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "setup/entry.h"
+
+int main() { return entry_main(); }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "model/equivalence.h"
+#include "setup/readData.h"
+#include "setup/readGen.h"
+
+// Lowest common generalization of two cells of one attribute: the lower cell
+// is lifted to the other's level, then both are lifted together until their
+// codes agree.
+attrValue generalizeTwoDimension(const genHierarchy& h, attrValue a, attrValue b);
+
+// The group's value: the first member's row, each QID attribute generalized
+// with every further member in member order; a group without members gets
+// (0, 0) everywhere.
+void equivalenceTuple_generateGeneralizedValue(const dataSet& data, equivalenceTuple& eqTuple,
+                                               const std::vector<genHierarchy>& tables, int noOfAttr);
+void equivalenceClass_generateGeneralizedValue(equivalenceClass& eqClass, const dataSet& data,
+                                               const std::vector<genHierarchy>& tables, int noOfAttr);
+
+// Normalised number of lifting steps from a and from b to their common
+// generalization (divided by noOfLevel - 1).
+void calculateDistanceBetweenDimension(const genHierarchy& h, attrValue a, attrValue b, float& distA, float& distB);
+
+// Cost of one lifting step, and of lifting from level 0 to the top.
+float distanceMeasure(int level, int noOfLevel);
+float distanceMeasureTotal(int noOfLevel);

@@ -1,0 +1,127 @@
+#include "setup/config.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "setup/tokenReader.h"
+
+namespace {
+
+std::string format(const char* fmt, const std::string& a, const std::string& b, const std::string& c) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, fmt, a.c_str(), b.c_str(), c.c_str());
+  return buffer;
+}
+
+// Reads the fields of conf.txt in file order; the first problem stops it.
+class configParser {
+ public:
+  configParser(tokenReader reader, std::string name) : reader_(std::move(reader)), name_(std::move(name)) {}
+
+  bool readInt(const char* field, int& out) {
+    const auto st = reader_.nextInt(out);
+    if (st == tokenReader::status::ok) return true;
+    return fail(field, "an integer", st);
+  }
+
+  bool readReal(const char* field, float& out) {
+    const auto st = reader_.nextFloat(out);
+    if (st == tokenReader::status::ok) return true;
+    return fail(field, "a real number", st);
+  }
+
+  bool readReal(const char* field, double& out) {
+    float f = 0;
+    if (!readReal(field, f)) return false;
+    out = f;  // parsed in single precision, then widened
+    return true;
+  }
+
+  bool readPath(const char* field, std::string& out) {
+    const auto st = reader_.nextWord(out);
+    if (st != tokenReader::status::ok) return fail(field, "a path", st);
+    if (out.size() >= static_cast<size_t>(MAXSTR)) {
+      char buffer[256];
+      std::snprintf(buffer, sizeof buffer, "File %s: field %s holds a path of %zu characters; a path may hold at most %d.\n",
+                    name_.c_str(), field, out.size(), MAXSTR - 1);
+      error_ = buffer;
+      return false;
+    }
+    return true;
+  }
+
+  bool reject(const char* field, int value, const char* expected) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "File %s: field %s must be %s, found %d.\n", name_.c_str(), field, expected,
+                  value);
+    error_ = buffer;
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const char* field, const char* expected, tokenReader::status st) {
+    error_ = format("File %s: field %s expects %s, found ", name_, field, expected) + describeFound(st, reader_) + ".\n";
+    return false;
+  }
+
+  tokenReader reader_;
+  std::string name_;
+  std::string error_;
+};
+
+}  // namespace
+
+readResult<config> parseConfig(const std::string& text, const std::string& name) {
+  configParser p(tokenReader::fromText(text), name);
+  config c;
+  auto failed = [&]() { return readResult<config>::failure(p.error()); };
+
+  if (!p.readInt("k", c.k)) return failed();
+  if (!p.readInt("noOfTuple", c.noOfTuple)) return failed();
+  if (c.noOfTuple < 1) return p.reject("noOfTuple", c.noOfTuple, "at least 1"), failed();
+  if (!p.readInt("noOfAttr", c.noOfAttr)) return failed();
+  if (c.noOfAttr < 2) return p.reject("noOfAttr", c.noOfAttr, "at least 2"), failed();
+  if (!p.readPath("dataFile", c.dataFile)) return failed();
+  if (!p.readPath("domainFile", c.domainFile)) return failed();
+  if (!p.readPath("genFile", c.genFile)) return failed();
+  if (!p.readPath("outputFile", c.outputFile)) return failed();
+  if (!p.readReal("alpha", c.alpha)) return failed();
+  int noOfSenAttr = 0;
+  if (!p.readInt("noOfSenAttr", noOfSenAttr)) return failed();
+  if (noOfSenAttr < 1) return p.reject("noOfSenAttr", noOfSenAttr, "at least 1"), failed();
+  for (int i = 0; i < noOfSenAttr; ++i) {
+    const std::string entry = "senAttrList[" + std::to_string(i) + "]";
+    int attr = 0;
+    if (!p.readInt(entry.c_str(), attr)) return failed();
+    if (attr < 0 || attr >= c.noOfAttr) {
+      const std::string range = "an attribute number from 0 to " + std::to_string(c.noOfAttr - 1);
+      return p.reject(entry.c_str(), attr, range.c_str()), failed();
+    }
+    c.senAttrList.push_back(attr);
+    if (!p.readInt("senLow", c.senLow)) return failed();
+    if (!p.readInt("senHigh", c.senHigh)) return failed();
+  }
+  if (!p.readInt("l", c.l)) return failed();
+  if (!p.readPath("senSetFile", c.senSetFile)) return failed();
+  if (!p.readReal("selectivity", c.selectivity)) return failed();
+  if (!p.readInt("noOfQuery", c.noOfQuery)) return failed();
+  if (!p.readInt("queryDimension", c.queryDimension)) return failed();
+  if (!p.readReal("epsilon", c.epsilon)) return failed();
+  if (!p.readReal("delta", c.delta)) return failed();
+  if (!p.readReal("ruleConfidence", c.ruleConfidence)) return failed();
+  if (!p.readReal("supportConfidence", c.supportConfidence)) return failed();
+  if (!p.readInt("mode", c.mode)) return failed();
+  c.t = 0.2;
+  return readResult<config>::success(std::move(c));
+}
+
+readResult<config> readConfig(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return readResult<config>::failure("File " + path + " does not exist!\n");
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return parseConfig(buffer.str(), path);
+}

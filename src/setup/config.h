@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "setup/readResult.h"
+
+// Largest path buffer of the configuration: a path holds at most MAXSTR - 1
+// characters.
+constexpr int MAXSTR = 2048;
+
+// The run configuration, read once from conf.txt.
+struct config {
+  int k = 0;
+  int noOfTuple = 0;
+  int noOfAttr = 0;
+  std::string dataFile;
+  std::string domainFile;
+  std::string genFile;
+  std::string outputFile;  // read and kept; no run mode writes it
+  std::string senSetFile;
+  double alpha = 0;
+  std::vector<int> senAttrList;  // only entry 0 decides sensitivity
+  int senLow = 0;                // range of the last sensitive entry
+  int senHigh = 0;
+  int l = 0;
+  double selectivity = 0;
+  int noOfQuery = 0;
+  int queryDimension = 0;
+  float epsilon = 0;
+  float delta = 0;
+  double ruleConfidence = 0;
+  double supportConfidence = 0;
+  double t = 0.2;  // never read from the file
+  int mode = 0;
+
+  int noOfSenAttr() const { return static_cast<int>(senAttrList.size()); }
+};
+
+// Reads the positional configuration. Real values are parsed in single
+// precision and then widened. Checks that every field is present and of its
+// kind, that paths fit, and the ranges every mode relies on (noOfTuple >= 1,
+// noOfAttr >= 2, noOfSenAttr >= 1, sensitive attribute numbers within the
+// attributes); ranges of values only some modes use are checked by those
+// modes (see validateForMode).
+readResult<config> readConfig(const std::string& path);
+
+// Parses the configuration from text; `name` is the file name used in messages.
+readResult<config> parseConfig(const std::string& text, const std::string& name);

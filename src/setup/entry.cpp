@@ -1,0 +1,44 @@
+#include "setup/entry.h"
+
+#include <cstdio>
+
+#include "setup/config.h"
+#include "setup/modeTable.h"
+#include "setup/readData.h"
+#include "setup/readGen.h"
+#include "setup/runtime.h"
+#include "signature/assMain.h"
+
+namespace {
+template <class T>
+T take(readResult<T> r) {
+  if (!r.ok()) fatalMessage("%s", r.error.c_str());
+  return std::move(*r.value);
+}
+}  // namespace
+
+int entry_main() {
+  config conf = take(readConfig("conf.txt"));
+  dataSet data = take(readData(conf));
+  std::vector<genHierarchy> tables = take(readGen(conf, data));
+  std::printf("Calculating the coverage...\n");
+  calculateCoverage(tables, conf.noOfAttr);
+
+  const modeInfo* info = findMode(conf.mode);
+  if (!info) return 0;  // a mode outside the table ends the run quietly
+  if (!info->built) {
+    std::printf("Mode %d (%s) is not available in this version of microanon.\n", info->mode, info->description);
+    return 1;
+  }
+  const std::string problem = checkModeInputs(*info, conf, data, tables);
+  if (!problem.empty()) fatalMessage("%s", problem.c_str());
+
+  switch (conf.mode) {
+    case 31:
+      ass_main(conf, data, tables);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}

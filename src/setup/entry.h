@@ -1,0 +1,6 @@
+#pragma once
+
+// The program: reads conf.txt, the data, domain and generalization files,
+// computes coverage, checks what the selected mode needs and runs its driver.
+// Returns the exit status (0, or 1 when a mode is not available).
+int entry_main();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Process-level conventions shared by every driver: result files, fatal stops
+// and time snapshots.
+
+// Creates (truncates) a result file in the working directory with mode "w".
+// When that fails, prints "File %s cannot be opened!\n" and stops the run
+// (see fatalExit). Every file created here is remembered so that a later
+// fatal stop can remove it.
+FILE* openResultFile(const char* name);
+void closeResultFile(FILE* file);
+
+// Stops the run after a fatal error: removes every result file this run has
+// created, so that none poses as a result, and exits with status 1.
+[[noreturn]] void fatalExit();
+
+// Prints one message line (printf format) to standard output, then fatalExit.
+[[noreturn]] void fatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Forget the registered result files (tests only).
+void resetResultFiles();
+
+// Resource usage of the process at one moment: user and system time as
+// seconds + microseconds.
+struct timeSnapshot {
+  long userSeconds = 0;
+  long userMicroseconds = 0;
+  long systemSeconds = 0;
+  long systemMicroseconds = 0;
+};
+
+timeSnapshot takeSnapshot();
+// (difference of seconds) + (difference of microseconds) * 1e-6, stored as float.
+float userTimeBetween(const timeSnapshot& from, const timeSnapshot& to);
+float systemTimeBetween(const timeSnapshot& from, const timeSnapshot& to);
+// "User time : %f seconds\n" and "System time : %f seconds\n\n".
+void printTimeLines(FILE* stream, float userTime, float systemTime);
