@@ -1,0 +1,73 @@
+#include "support/harness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+scratchDir::scratchDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "microanon-test-XXXXXX").string();
+  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = templ;
+}
+
+scratchDir::~scratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void scratchDir::write(const std::string& name, const std::string& content) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out << content;
+}
+
+std::string scratchDir::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool scratchDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+void scratchDir::copyFrom(const std::string& sourceFolder) const {
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(MICROANON_SOURCE_DIR) / sourceFolder))
+    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), path_ / e.path().filename());
+}
+
+commandResult runIn(const std::filesystem::path& folder, const std::string& command) {
+  const std::string line = "cd '" + folder.string() + "' && " + command;
+  commandResult r;
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+commandResult runHarness(const scratchDir& dir) { return runIn(dir.path(), std::string("'") + MICROANON_BIN + "'"); }
+
+std::string readSourceFile(const std::string& relativePath) {
+  std::ifstream in(std::filesystem::path(MICROANON_SOURCE_DIR) / relativePath, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string confText(const confFields& f) {
+  std::ostringstream s;
+  s << f.k << "\n" << f.noOfTuple << "\n" << f.noOfAttr << "\n"
+    << f.dataFile << "\n" << f.domainFile << "\n" << f.genFile << "\n" << f.outputFile << "\n"
+    << f.alpha << "\n1\n" << (f.senAttr < 0 ? f.noOfAttr - 1 : f.senAttr) << "\n" << f.senLow << "\n" << f.senHigh
+    << "\n\n" << f.l << "\n" << f.senSetFile << "\n" << f.selectivity << "\n" << f.noOfQuery << "\n"
+    << f.queryDimension << "\n" << f.epsilon << "\n" << f.delta << "\n" << f.ruleConfidence << "\n"
+    << f.supportConfidence << "\n" << f.mode << "\n";
+  return s.str();
+}

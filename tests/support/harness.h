@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// A fresh temporary working folder, removed when the object goes away.
+class scratchDir {
+ public:
+  scratchDir();
+  ~scratchDir();
+  scratchDir(const scratchDir&) = delete;
+  scratchDir& operator=(const scratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Copies every file of a folder of the source tree (relative to the
+  // repository root) into this folder.
+  void copyFrom(const std::string& sourceFolder) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct commandResult {
+  int status = -1;     // exit status
+  std::string output;  // standard output
+};
+
+// Runs a command line in a folder and captures its standard output.
+commandResult runIn(const std::filesystem::path& folder, const std::string& command);
+
+// Runs the harness (build/microanon) in the folder.
+commandResult runHarness(const scratchDir& dir);
+
+// Contents of a file of the source tree (relative to the repository root).
+std::string readSourceFile(const std::string& relativePath);
+
+// A conventional conf.txt for one sensitive attribute; fields as named by the
+// configuration record.
+struct confFields {
+  int k = 2, noOfTuple = 0, noOfAttr = 0;
+  std::string dataFile = "data.txt", domainFile = "domain.txt", genFile = "gen.txt", outputFile = "output.txt";
+  std::string alpha = "0.5";
+  int senAttr = -1;  // -1: the last attribute
+  int senLow = 0, senHigh = 0;
+  int l = 2;
+  std::string senSetFile = "senset.txt";
+  std::string selectivity = "0.5";
+  int noOfQuery = 10, queryDimension = 2;
+  std::string epsilon = "0.5", delta = "1", ruleConfidence = "0.95", supportConfidence = "0.9";
+  int mode = 31;
+};
+std::string confText(const confFields& f);
