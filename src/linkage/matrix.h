@@ -1,0 +1,40 @@
+#pragma once
+
+// Small dense single-precision matrices for the Newton solver.
+
+#include <vector>
+
+struct mR {
+    int rows = 0;
+    int cols = 0;
+    std::vector<float> element;  // row-major: (i, j) at i * cols + j
+
+    mR() = default;
+    mR(int rows, int cols) : rows(rows), cols(cols), element(static_cast<std::size_t>(rows) * cols, 0.0f) {}
+
+    float& at(int i, int j) { return element[static_cast<std::size_t>(i) * cols + j]; }
+    float at(int i, int j) const { return element[static_cast<std::size_t>(i) * cols + j]; }
+};
+
+// Every operation gives the destination its size; the destination must not
+// be one of the sources, except for sub_mR, which works element by element.
+
+// B <- A.
+void copy_mR(const mR& A, mR& B);
+// R <- A - B, element by element in float.
+void sub_mR(const mR& A, const mR& B, mR& R);
+// R <- A * B: each R(i, j) starts at 0 and accumulates A(i, k) * B(k, j) for
+// k in order, rounded to float at every step.
+void mul_mR(const mR& A, const mR& B, mR& R);
+// B(j, i) <- A(i, j).
+void transpose_mR(const mR& A, mR& B);
+// 0 when an element is +inf or -inf, else 1 (NaN passes).
+int m_isContainValid(const mR& A);
+
+// B <- A^-1 for a square A; returns 1 on success, 0 on failure.
+// Gauss-Jordan elimination in double precision with partial pivoting (the
+// first row with the largest magnitude in the column). When that magnitude
+// is exactly 0.0 it prints "\n inverse_mR error - A determinant is Zero\n" and
+// fails. The result is rounded to float; if it then holds an infinity the
+// call fails without a message (NaN passes on to the caller's checks).
+int inverse_mR(const mR& A, mR& B);
