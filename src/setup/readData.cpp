@@ -10,13 +10,19 @@
 namespace {
 
 std::string message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Sized to the text: paths may hold up to 2047 characters, and a message must
+// never lose its end of line.
 std::string message(const char* fmt, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, args);
   va_end(args);
-  return buffer;
+  std::string text(n > 0 ? n : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+  va_end(again);
+  return text;
 }
 
 // Lexicographic key: the chosen codes, first chosen attribute first.
@@ -38,7 +44,8 @@ readResult<dataSet> readData(const config& conf) {
   dataSet d;
   d.noOfTuple = conf.noOfTuple;
   d.noOfAttr = conf.noOfAttr;
-  d.domainSize.resize(d.noOfAttr);
+  // Storage grows with what the files really hold, so that a count in conf.txt
+  // far beyond the files ends with a message rather than a failed allocation.
   for (int a = 0; a < d.noOfAttr; ++a) {
     int size = 0;
     const auto st = domainReader->nextInt(size);
@@ -48,13 +55,11 @@ readResult<dataSet> readData(const config& conf) {
     if (size < 1)
       return R::failure(message("File %s: domain entry %d (attribute %d) must be at least 1, found %d.\n",
                                 conf.domainFile.c_str(), a, a, size));
-    d.domainSize[a] = size;
+    d.domainSize.push_back(size);
   }
 
-  d.tuple.resize(d.noOfTuple);
   for (int t = 0; t < d.noOfTuple; ++t) {
-    std::vector<attrValue>& row = d.tuple[t];
-    row.resize(d.noOfAttr);
+    std::vector<attrValue> row(d.noOfAttr);
     for (int a = 0; a < d.noOfAttr; ++a) {
       int code = 0;
       const auto st = dataReader->nextInt(code);
@@ -66,6 +71,7 @@ readResult<dataSet> readData(const config& conf) {
                                   conf.dataFile.c_str(), t, a, code, d.domainSize[a] - 1));
       row[a] = attrValue{code, 0};
     }
+    d.tuple.push_back(std::move(row));
   }
   return R::success(std::move(d));
 }

@@ -9,13 +9,19 @@
 namespace {
 
 std::string message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Sized to the text: paths may hold up to 2047 characters, and a message must
+// never lose its end of line.
 std::string message(const char* fmt, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, args);
   va_end(args);
-  return buffer;
+  std::string text(n > 0 ? n : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+  va_end(again);
+  return text;
 }
 
 struct link {
@@ -45,24 +51,45 @@ std::string checkStructure(const std::string& file, const std::vector<int>& noOf
   const int n = static_cast<int>(noOfLevel.size());
   for (int a = 0; a < n; ++a) {
     const int top = noOfLevel[a] - 1;
+    const int leaves = data.domainSize[a];
+    // Nothing below is sized by a number of levels or a domain size before the
+    // links are known to fill it, so absurd counts end with a message.
+    std::vector<link> own;
+    for (const link& k : links)
+      if (k.attr == a) own.push_back(k);
+    std::vector<int> levels;
+    for (const link& k : own) levels.push_back(k.bottomLevel);
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    int firstEmpty = 0;
+    while (firstEmpty < static_cast<int>(levels.size()) && levels[firstEmpty] == firstEmpty) ++firstEmpty;
+    if (firstEmpty == 0)
+      return message("File %s: attribute %d, level 0: code 0 has no link (every code 0 to %d needs one).\n",
+                     file.c_str(), a, leaves - 1);
+    if (firstEmpty < top)
+      return message("File %s: attribute %d, level %d has no value; every level below the top needs at least one.\n",
+                     file.c_str(), a, firstEmpty);
     // Links of this attribute per level, in file order.
     std::vector<std::vector<link>> byLevel(noOfLevel[a]);
-    for (const link& k : links)
-      if (k.attr == a) byLevel[k.bottomLevel].push_back(k);
-    const int leaves = data.domainSize[a];
+    for (const link& k : own) byLevel[k.bottomLevel].push_back(k);
     // Level 0: exactly the codes of the domain, one link each.
-    std::vector<int> seen(leaves, 0);
+    std::vector<int> codes;
     for (const link& k : byLevel[0]) {
       if (k.bottomValue >= leaves)
         return message("File %s: attribute %d, level 0: value %d is not a code of the attribute (codes 0 to %d).\n",
                        file.c_str(), a, k.bottomValue, leaves - 1);
-      if (++seen[k.bottomValue] > 1)
-        return message("File %s: attribute %d, level 0: value %d has more than one link.\n", file.c_str(), a, k.bottomValue);
+      codes.push_back(k.bottomValue);
     }
-    for (int v = 0; v < leaves; ++v)
-      if (!seen[v])
-        return message("File %s: attribute %d, level 0: code %d has no link (every code 0 to %d needs one).\n",
-                       file.c_str(), a, v, leaves - 1);
+    std::sort(codes.begin(), codes.end());
+    for (size_t i = 1; i < codes.size(); ++i)
+      if (codes[i] == codes[i - 1])
+        return message("File %s: attribute %d, level 0: value %d has more than one link.\n", file.c_str(), a, codes[i]);
+    // In range and distinct: the first gap in the sorted codes is the first code without a link.
+    int missing = 0;
+    while (missing < static_cast<int>(codes.size()) && codes[missing] == missing) ++missing;
+    if (missing < leaves)
+      return message("File %s: attribute %d, level 0: code %d has no link (every code 0 to %d needs one).\n",
+                     file.c_str(), a, missing, leaves - 1);
     // Levels above 0 and below the top: values 0 .. count - 1 in position order.
     for (int level = 1; level < top; ++level) {
       const std::vector<link>& entries = byLevel[level];
