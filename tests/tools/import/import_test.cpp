@@ -1,0 +1,535 @@
+// Tests of microanon-import, run as the built executable on small hand-made tables whose
+// codes were worked out by hand from the coding rules: depth first through each hierarchy,
+// children in order of first appearance, only values that occur in the kept rows.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// id and the column order differ from the output order (age, sex, then disease). Two rows
+// have a missing value (lines 4 and 7) and sit between complete rows, so that sampling
+// among the kept rows differs from sampling among all lines. Line 6 has padded fields.
+const char* kTable =
+    "id;disease;sex;age\n"
+    "1;flu;F;27\n"
+    "2;cancer;M;20\n"
+    "3;asthma;?;20\n"
+    "4;asthma;F;33\n"
+    "5; diabetes ; M ;27\n"
+    "6;;F;21\n"
+    "7;flu;M;21\n"
+    "8;cancer;F;33\n";
+
+// Leaves 22, 25 and 30 do not occur in the table and disappear; every group keeps a leaf:
+// leaves 20 21 27 33 -> 0 1 2 3; 20-24 25-29 30-34 -> 0 1 2; 20-29 30-39 -> 0 1.
+const char* kAgeHierarchy =
+    "20;20-24;20-29;*\n"
+    "21;20-24;20-29;*\n"
+    "22;20-24;20-29;*\n"
+    "25;25-29;20-29;*\n"
+    "27;25-29;20-29;*\n"
+    "30;30-34;30-39;*\n"
+    "33;30-34;30-39;*\n";
+
+const char* kSexHierarchy = "M;*\nF;*\n";
+
+// First appearance under the top: respiratory, then chronic; cold does not occur. Leaves in
+// depth-first order: flu 0, asthma 1, cancer 2, diabetes 3.
+const char* kDiseaseHierarchy =
+    "flu;respiratory;*\n"
+    "cancer;chronic;*\n"
+    "asthma;respiratory;*\n"
+    "diabetes;chronic;*\n"
+    "cold;respiratory;*\n";
+
+// Rows kept (lines 4 and 7 dropped), as (age, sex, disease) codes.
+const char* kData =
+    "2 1 0\n"
+    "0 0 2\n"
+    "3 1 1\n"
+    "2 0 3\n"
+    "1 0 0\n"
+    "3 1 2\n";
+
+const char* kGen =
+    "4\n2\n3\n"
+    "\n"
+    "17\n"
+    "0 0 0 1 0\n0 0 1 1 0\n0 0 2 1 1\n0 0 3 1 2\n"
+    "0 1 0 2 0\n0 1 1 2 0\n0 1 2 2 1\n"
+    "0 2 0 3 0\n0 2 1 3 0\n"
+    "1 0 0 1 0\n1 0 1 1 0\n"
+    "2 0 0 1 0\n2 0 1 1 0\n2 0 2 1 1\n2 0 3 1 1\n"
+    "2 1 0 2 0\n2 1 1 2 0\n";
+
+const char* kCodebook =
+    "attribute;name;level;code;label;parent\n"
+    "0;age;0;0;20;0\n"
+    "0;age;0;1;21;0\n"
+    "0;age;0;2;27;1\n"
+    "0;age;0;3;33;2\n"
+    "0;age;1;0;20-24;0\n"
+    "0;age;1;1;25-29;0\n"
+    "0;age;1;2;30-34;1\n"
+    "0;age;2;0;20-29;0\n"
+    "0;age;2;1;30-39;0\n"
+    "0;age;3;0;*;\n"
+    "1;sex;0;0;M;0\n"
+    "1;sex;0;1;F;0\n"
+    "1;sex;1;0;*;\n"
+    "2;disease;0;0;flu;0\n"
+    "2;disease;0;1;asthma;0\n"
+    "2;disease;0;2;cancer;1\n"
+    "2;disease;0;3;diabetes;1\n"
+    "2;disease;1;0;respiratory;0\n"
+    "2;disease;1;1;chronic;0\n"
+    "2;disease;2;0;*;\n";
+
+// The default sensitive range is the last group under the top, chronic: codes 2..3.
+const char* kConf =
+    "10\n6\n3\n"
+    "data.txt\ndomain.txt\ngen.txt\noutput.txt\n"
+    "0.5\n1\n2\n2\n3\n"
+    "\n"
+    "4\nsenset.txt\n0.1\n1000\n2\n0.05\n1\n0.95\n0.9\n41\n";
+
+const std::vector<std::string> kOutputFiles = {"data.txt",   "domain.txt",   "gen.txt",
+                                               "senset.txt", "codebook.csv", "conf.txt"};
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::string shellQuote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string toCrlf(const std::string& text) {
+  std::string converted;
+  for (char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return converted;
+}
+
+class ImportTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("microanon-import-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    writeFile(dir_ / "table.csv", kTable);
+    writeFile(dir_ / "age.csv", kAgeHierarchy);
+    writeFile(dir_ / "sex.csv", kSexHierarchy);
+    writeFile(dir_ / "disease.csv", kDiseaseHierarchy);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path path(const std::string& name) const { return dir_ / name; }
+
+  ToolRun run(const std::vector<std::string>& args) const {
+    std::string command = shellQuote(MICROANON_IMPORT_BIN);
+    for (const std::string& arg : args) command += " " + shellQuote(arg);
+    command += " >" + shellQuote(path("stdout.txt")) + " 2>" + shellQuote(path("stderr.txt"));
+    const int raw = std::system(command.c_str());
+    ToolRun result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(path("stdout.txt")),
+                   readFile(path("stderr.txt"))};
+    return result;
+  }
+
+  // The standard import of the fixture, with extra arguments.
+  std::vector<std::string> standardArgs(const std::string& out,
+                                        std::vector<std::string> extra = {}) const {
+    std::vector<std::string> args = {"--table",     path("table.csv"),
+                                     "--qid",       "age,sex",
+                                     "--sensitive", "disease",
+                                     "--hierarchy", "age=" + path("age.csv").string(),
+                                     "--hierarchy", "sex=" + path("sex.csv").string(),
+                                     "--hierarchy", "disease=" + path("disease.csv").string(),
+                                     "--out",       path(out)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ImportTool, CodesTheHandWorkedTable) {
+  const ToolRun r = run(standardArgs("out"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Imported 6 rows (2 dropped with a missing value): domain sizes 4 2 4, levels 4 2 3, "
+            "sensitive codes 2-3.\n");
+  EXPECT_EQ(readFile(path("out/data.txt")), kData);
+  EXPECT_EQ(readFile(path("out/domain.txt")), "4 2 4\n");
+  EXPECT_EQ(readFile(path("out/gen.txt")), kGen);
+  EXPECT_EQ(readFile(path("out/codebook.csv")), kCodebook);
+  EXPECT_EQ(readFile(path("out/senset.txt")), "1\n\n2\n2\n3\n\n");
+  EXPECT_EQ(readFile(path("out/conf.txt")), kConf);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path("out")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = kOutputFiles;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);  // no temporary file left behind
+}
+
+TEST_F(ImportTool, CrlfInputGivesTheSameBytes) {
+  for (const char* name : {"table.csv", "age.csv", "sex.csv", "disease.csv"})
+    writeFile(path(name), toCrlf(readFile(path(name))));
+  const ToolRun r = run(standardArgs("out"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(path("out/data.txt")), kData);
+  EXPECT_EQ(readFile(path("out/gen.txt")), kGen);
+  EXPECT_EQ(readFile(path("out/codebook.csv")), kCodebook);
+}
+
+TEST_F(ImportTool, KeepMissingAddsAChainCodedLast) {
+  const ToolRun r = run(standardArgs("out", {"--keep-missing"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Imported 8 rows (0 dropped with a missing value): domain sizes 4 3 5, levels 4 2 3, "
+            "sensitive codes 2-3.\n");
+  // Line 4 (asthma, ?, 20) and line 7 (empty, F, 21) keep their places.
+  EXPECT_EQ(readFile(path("out/data.txt")),
+            "2 1 0\n0 0 2\n0 2 1\n3 1 1\n2 0 3\n1 1 4\n1 0 0\n3 1 2\n");
+  // Only the columns with a missing value get a chain; the "?" group is never the default
+  // sensitive range, which stays chronic (2..3).
+  EXPECT_EQ(readFile(path("out/gen.txt")),
+            "4\n2\n3\n"
+            "\n"
+            "20\n"
+            "0 0 0 1 0\n0 0 1 1 0\n0 0 2 1 1\n0 0 3 1 2\n"
+            "0 1 0 2 0\n0 1 1 2 0\n0 1 2 2 1\n"
+            "0 2 0 3 0\n0 2 1 3 0\n"
+            "1 0 0 1 0\n1 0 1 1 0\n1 0 2 1 0\n"
+            "2 0 0 1 0\n2 0 1 1 0\n2 0 2 1 1\n2 0 3 1 1\n2 0 4 1 2\n"
+            "2 1 0 2 0\n2 1 1 2 0\n2 1 2 2 0\n");
+  const std::string codebook = readFile(path("out/codebook.csv"));
+  EXPECT_NE(codebook.find("1;sex;0;2;?;0\n1;sex;1;0;*;\n"), std::string::npos) << codebook;
+  EXPECT_NE(codebook.find("2;disease;0;4;?;2\n2;disease;1;0;respiratory;0\n"
+                          "2;disease;1;1;chronic;0\n2;disease;1;2;?;0\n2;disease;2;0;*;\n"),
+            std::string::npos)
+      << codebook;
+}
+
+TEST_F(ImportTool, CodebookCodesASubsetWithTheFullTablesCodes) {
+  ASSERT_EQ(run(standardArgs("full")).status, 0);
+  // Other column order, CRLF, and only values that are not the subset's own first values:
+  // imported on its own it would code 33 as 0 and cancer as 0.
+  writeFile(path("subset.csv"), toCrlf("age;sex;disease;id\n33;F;cancer;8\n20;M;cancer;2\n"));
+  const ToolRun r = run({"--table", path("subset.csv"), "--codebook", path("full/codebook.csv"),
+                         "--out", path("sub")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(path("sub/data.txt")), "3 1 2\n0 0 2\n");
+  EXPECT_EQ(readFile(path("sub/domain.txt")), "4 2 4\n");
+  EXPECT_EQ(readFile(path("sub/gen.txt")), kGen);
+  EXPECT_EQ(readFile(path("sub/codebook.csv")), kCodebook);
+  EXPECT_EQ(readFile(path("sub/senset.txt")), "1\n\n2\n2\n3\n\n");
+  EXPECT_EQ(r.out,
+            "Imported 2 rows (0 dropped with a missing value): domain sizes 4 2 4, levels 4 2 3, "
+            "sensitive codes 2-3.\n");
+}
+
+TEST_F(ImportTool, SampleTakesEvenlySpacedKeptRows) {
+  // 6 kept rows, N = 4: kept rows floor(i*6/4) = 0, 1, 3, 4, that is lines 2, 3, 6, 8.
+  const ToolRun own = run(standardArgs("own", {"--sample", "4"}));
+  ASSERT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(own.out,
+            "Imported 4 rows (an even sample of 6 kept rows; 2 dropped with a missing value): "
+            "domain sizes 3 2 3, levels 4 2 3, sensitive codes 1-2.\n");
+  // On its own the sample's domain shrinks to ages 20 21 27 and flu, cancer, diabetes.
+  EXPECT_EQ(readFile(path("own/data.txt")), "2 1 0\n0 0 1\n2 0 2\n1 0 0\n");
+  EXPECT_EQ(readFile(path("own/gen.txt")),
+            "4\n2\n3\n\n13\n"
+            "0 0 0 1 0\n0 0 1 1 0\n0 0 2 1 1\n0 1 0 2 0\n0 1 1 2 0\n0 2 0 3 0\n"
+            "1 0 0 1 0\n1 0 1 1 0\n"
+            "2 0 0 1 0\n2 0 1 1 1\n2 0 2 1 1\n2 1 0 2 0\n2 1 1 2 0\n");
+  // With the codebook it keeps the full table's codes.
+  ASSERT_EQ(run(standardArgs("full")).status, 0);
+  const ToolRun shared = run({"--table", path("table.csv"), "--codebook", path("full/codebook.csv"),
+                              "--sample", "4", "--out", path("shared")});
+  ASSERT_EQ(shared.status, 0) << shared.err;
+  EXPECT_EQ(readFile(path("shared/data.txt")), "2 1 0\n0 0 2\n2 0 3\n1 0 0\n");
+  EXPECT_EQ(readFile(path("shared/gen.txt")), kGen);
+}
+
+TEST_F(ImportTool, SensitiveRangeOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int low, high;
+    bool warnsAboutZero;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, 3, false},                                   // last group, chronic
+      {{"--sensitive-group", "respiratory"}, 0, 1, true},  // a group starting at code 0
+      {{"--sensitive-group", "cancer"}, 2, 2, false},      // a single leaf
+      {{"--sensitive-range", "1:3"}, 1, 3, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(path("out"));
+    const ToolRun r = run(standardArgs("out", c.args));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string senset = "1\n\n" + std::to_string(c.high - c.low + 1) + "\n";
+    for (int code = c.low; code <= c.high; ++code) senset += std::to_string(code) + "\n";
+    EXPECT_EQ(readFile(path("out/senset.txt")), senset + "\n") << c.low;
+    const std::string conf = readFile(path("out/conf.txt"));
+    const std::string range =
+        "\n1\n2\n" + std::to_string(c.low) + "\n" + std::to_string(c.high) + "\n\n4\n";
+    EXPECT_NE(conf.find(range), std::string::npos) << conf;
+    EXPECT_EQ(r.err.find("warning") != std::string::npos, c.warnsAboutZero) << r.err;
+  }
+}
+
+TEST_F(ImportTool, ConfOptionsAndPrefix) {
+  // clang-format off
+  const ToolRun r = run(standardArgs("out", {
+      "--k", "5", "--alpha", "0.25", "--l", "3", "--selectivity", "0.05", "--queries", "200",
+      "--query-dimension", "1", "--epsilon", "0.1", "--delta", "0.5", "--rule-confidence", "0.9",
+      "--support-confidence", "0.8", "--mode=31", "--conf-prefix", "../sample"}));
+  // clang-format on
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(path("out/conf.txt")),
+            "5\n6\n3\n"
+            "../sample/data.txt\n../sample/domain.txt\n../sample/gen.txt\noutput.txt\n"
+            "0.25\n1\n2\n2\n3\n"
+            "\n"
+            "3\n../sample/senset.txt\n0.05\n200\n1\n0.1\n0.5\n0.9\n0.8\n31\n");
+}
+
+TEST_F(ImportTool, ErrorsNameTheFileAndLineAndWriteNothing) {
+  // Each case replaces one input file (or adds arguments) and expects exit status 1, one line
+  // on stderr holding the text given, and no output folder.
+  struct Case {
+    const char* what;
+    const char* file;     // file to replace, or nullptr
+    const char* content;  // its new content
+    std::vector<std::string> extra;
+    std::string expected;
+  };
+  const std::string table = path("table.csv").string();
+  const std::string age = path("age.csv").string();
+  const std::vector<Case> cases = {
+      {"unknown column",
+       nullptr,
+       nullptr,
+       {"--qid", "age,height"},
+       table + ":1: no column named \"height\" in the header"},
+      {"value absent from its hierarchy",
+       "table.csv",
+       "id;disease;sex;age\n1;flu;F;27\n2;flu;F;99\n",
+       {},
+       table + ":3: value \"99\" of column age is not a leaf of the hierarchy"},
+      {"label with two parents",
+       "age.csv",
+       "20;20-24;20-29;*\n27;25-29;20-29;*\n33;25-29;30-39;*\n",
+       {},
+       age + ":3: label \"25-29\" has the parent \"30-39\" here and \"20-29\" on line 2"},
+      {"two top values",
+       "age.csv",
+       "20;20-24;20-29;*\n27;25-29;20-29;all\n",
+       {},
+       age + ":2: top value \"all\" differs from \"*\" on line 1"},
+      {"row of another length",
+       "table.csv",
+       "id;disease;sex;age\n1;flu;F;27\n2;flu;F\n",
+       {},
+       table + ":3: 3 fields; expected 4 as in the header (line 1)"},
+      {"hierarchy lines of different depths",
+       "age.csv",
+       "20;20-24;20-29;*\n27;25-29;*\n",
+       {},
+       age + ":2: 3 fields; expected 4 as on line 1"},
+      {"header only",
+       "table.csv",
+       "id;disease;sex;age\r\n",
+       {},
+       table + ":2: expected a data row after the header"},
+      {"every row dropped",
+       "table.csv",
+       "id;disease;sex;age\n1;?;F;27\n2;flu;;20\n",
+       {},
+       table + ":3: all 2 data rows have a missing value"},
+      {"sensitive range outside the domain",
+       nullptr,
+       nullptr,
+       {"--sensitive-range", "2:4"},
+       "--sensitive-range 2:4: expected codes LOW <= HIGH within 0..3"},
+      {"unknown sensitive group",
+       nullptr,
+       nullptr,
+       {"--sensitive-group", "viral"},
+       "--sensitive-group \"viral\": no value of disease has this label"},
+      {"sample larger than the kept rows",
+       nullptr,
+       nullptr,
+       {"--sample", "7"},
+       "--sample 7: expected 1 to 6"},
+      {"column chosen twice",
+       nullptr,
+       nullptr,
+       {"--qid", "age,disease"},
+       "column \"disease\" is chosen twice"},
+      {"column named twice in the header",
+       "table.csv",
+       "id;age;sex;age\n1;27;F;27\n",
+       {},
+       table + ":1: the header names column \"age\" twice"},
+      {"hierarchy for a column not chosen",
+       nullptr,
+       nullptr,
+       {"--hierarchy", "id=" + age},
+       "\"id\" is not one of the chosen columns"},
+  };
+  for (const Case& c : cases) {
+    SetUp();  // fresh fixture files
+    if (c.file != nullptr) writeFile(path(c.file), c.content);
+    const ToolRun r = run(standardArgs("out", c.extra));
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err.rfind("microanon-import: ", 0), 0u) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+    EXPECT_FALSE(fs::exists(path("out"))) << c.what;
+  }
+}
+
+TEST_F(ImportTool, CodebookErrors) {
+  ASSERT_EQ(run(standardArgs("full")).status, 0);
+  const std::string book = path("full/codebook.csv").string();
+  // 22 is a leaf of the age hierarchy, but the full table has no 22, so its codebook does not.
+  writeFile(path("subset.csv"), "age;sex;disease\n27;F;flu\n22;M;flu\n");
+  ToolRun r = run({"--table", path("subset.csv"), "--codebook", book, "--out", path("sub")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(path("subset.csv").string() +
+                       ":3: value \"22\" of column age is not a leaf code of the codebook"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(path("sub")));
+
+  // A codebook whose parent code does not exist one level up is rejected with its line.
+  std::string broken = kCodebook;
+  broken.replace(broken.find("0;age;0;3;33;2"), 14, "0;age;0;3;33;7");
+  writeFile(path("broken.csv"), broken);
+  r = run({"--table", path("subset.csv"), "--codebook", path("broken.csv"), "--out", path("sub")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("label \"33\" at level 0 has parent code 7"), std::string::npos) << r.err;
+
+  // --qid naming other columns than the codebook.
+  r = run({"--table", path("subset.csv"), "--codebook", book, "--qid", "sex,age", "--out",
+           path("sub")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("must name the same columns"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path("sub")));
+}
+
+TEST_F(ImportTool, FailedImportLeavesAnEarlierOutputUntouched) {
+  ASSERT_EQ(run(standardArgs("out")).status, 0);
+  writeFile(path("table.csv"), "id;disease;sex;age\n1;flu;F;27\n2;flu;F;99\n");
+  EXPECT_EQ(run(standardArgs("out")).status, 1);
+  EXPECT_EQ(readFile(path("out/data.txt")), kData);
+  EXPECT_EQ(readFile(path("out/conf.txt")), kConf);
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The committed Adult example is what the tool makes of the committed source files, and it
+// agrees with what is known of the data: the distinct values per column, the level counts
+// left once unused hierarchy values go, and the Nontechnical occupations as codes 11..13.
+TEST_F(ImportTool, AdultExampleMatchesItsSource) {
+  const fs::path adult = fs::path(MICROANON_SOURCE_DIR) / "examples" / "adult";
+  std::vector<std::string> args = {
+      "--table",
+      (adult / "source" / "adult.csv").string(),
+      "--qid",
+      "sex,age,race,marital-status,education,native-country,workclass,salary-class",
+      "--sensitive",
+      "occupation",
+      "--sensitive-group",
+      "Nontechnical",
+      "--out",
+      path("full")};
+  for (const char* column : {"sex", "age", "race", "marital-status", "education", "native-country",
+                             "workclass", "salary-class", "occupation"}) {
+    args.push_back("--hierarchy");
+    args.push_back(
+        std::string(column) + "=" +
+        (adult / "source" / ("adult_hierarchy_" + std::string(column) + ".csv")).string());
+  }
+  const ToolRun r = run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Imported 30162 rows (0 dropped with a missing value): domain sizes 2 72 5 7 16 41 7 2 "
+            "14, levels 2 5 2 3 4 3 3 2 3, sensitive codes 11-13.\n");
+  // Compared as booleans: a diff of two large files would be slow and unreadable.
+  for (const std::string& name : kOutputFiles)
+    EXPECT_TRUE(readFile(path("full") / name) == readFile(adult / "full" / name))
+        << "examples/adult/full/" << name << " differs from a fresh import";
+  const std::string codebook = readFile(path("full/codebook.csv"));
+  EXPECT_NE(codebook.find("8;occupation;0;11;Sales;2\n8;occupation;0;12;Exec-managerial;2\n"
+                          "8;occupation;0;13;Handlers-cleaners;2\n"),
+            std::string::npos);
+  EXPECT_NE(codebook.find("8;occupation;1;2;Nontechnical;0\n8;occupation;2;0;*;\n"),
+            std::string::npos);
+
+  // The sample holds row floor(i*30162/2000) of the full table, with the same codes.
+  const std::vector<std::string> full = splitLines(readFile(adult / "full" / "data.txt"));
+  const std::vector<std::string> sample = splitLines(readFile(adult / "sample" / "data.txt"));
+  ASSERT_EQ(full.size(), 30162u);
+  ASSERT_EQ(sample.size(), 2000u);
+  for (size_t i = 0; i < sample.size(); ++i)
+    ASSERT_EQ(sample[i], full[i * full.size() / sample.size()]) << "sample row " << i;
+  EXPECT_TRUE(readFile(adult / "sample" / "gen.txt") == readFile(adult / "full" / "gen.txt"));
+  EXPECT_EQ(readFile(adult / "mode41" / "conf.txt"),
+            "10\n2000\n9\n../sample/data.txt\n../sample/domain.txt\n../sample/gen.txt\n"
+            "output.txt\n0.5\n1\n8\n11\n13\n\n4\n../sample/senset.txt\n0.1\n1000\n3\n0.05\n1\n"
+            "0.95\n0.9\n41\n");
+}
+
+TEST_F(ImportTool, HelpAndUnknownOption) {
+  ToolRun r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--table", "--delimiter", "--qid", "--sensitive", "--hierarchy",
+                             "--codebook", "--keep-missing", "--sample", "--sensitive-range",
+                             "--sensitive-group", "--conf-prefix", "--mode"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  r = run({"--tabel", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("unknown option --tabel"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "coding.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "text.h"
+
+namespace microanon_import {
+
+void AttributeCoding::indexLeaves() {
+  leafIndex_.clear();
+  for (size_t code = 0; code < levels[0].size(); ++code)
+    leafIndex_.emplace(levels[0][code].label, static_cast<int>(code));
+}
+
+int AttributeCoding::findLeaf(std::string_view label) const {
+  const auto found = leafIndex_.find(std::string(label));
+  return found == leafIndex_.end() ? -1 : found->second;
+}
+
+AttributeCoding::LeafRange AttributeCoding::leavesUnder(int level, int code) const {
+  LeafRange range{-1, -1, true};
+  int count = 0;
+  for (int leaf = 0; leaf < domainSize(); ++leaf) {
+    int value = leaf;
+    for (int at = 0; at < level; ++at) value = levels[at][value].parent;
+    if (value != code) continue;
+    if (range.low < 0) range.low = leaf;
+    range.high = leaf;
+    ++count;
+  }
+  range.consecutive = count > 0 && count == range.high - range.low + 1;
+  return range;
+}
+
+std::string formatGeneralizationFile(const std::vector<AttributeCoding>& attributes) {
+  std::string text;
+  long links = 0;
+  for (const AttributeCoding& attribute : attributes) {
+    text += std::to_string(attribute.levelCount()) + "\n";
+    for (int level = 0; level + 1 < attribute.levelCount(); ++level)
+      links += static_cast<long>(attribute.levels[level].size());
+  }
+  text += "\n" + std::to_string(links) + "\n";
+  for (size_t attr = 0; attr < attributes.size(); ++attr) {
+    const AttributeCoding& attribute = attributes[attr];
+    for (int level = 0; level + 1 < attribute.levelCount(); ++level) {
+      const std::vector<CodeNode>& nodes = attribute.levels[level];
+      for (size_t code = 0; code < nodes.size(); ++code) {
+        text += std::to_string(attr) + " " + std::to_string(level) + " " + std::to_string(code) +
+                " " + std::to_string(level + 1) + " " + std::to_string(nodes[code].parent) + "\n";
+      }
+    }
+  }
+  return text;
+}
+
+namespace {
+
+constexpr const char* kCodebookHeader = "attribute;name;level;code;label;parent";
+
+// A label can be written to the codebook when reading it back gives the same label.
+bool codebookSafe(const std::string& label) {
+  return label.find_first_of(";\r\n") == std::string::npos && trim(label) == label;
+}
+
+bool parseIndex(const std::string& field, int& value) {
+  if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const long parsed = std::strtol(field.c_str(), nullptr, 10);
+  if (errno != 0 || parsed > INT_MAX) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+}  // namespace
+
+bool formatCodebook(const std::vector<AttributeCoding>& attributes, std::string& text,
+                    std::string& error) {
+  text = std::string(kCodebookHeader) + "\n";
+  for (size_t attr = 0; attr < attributes.size(); ++attr) {
+    const AttributeCoding& attribute = attributes[attr];
+    if (!codebookSafe(attribute.name)) {
+      error = "column name " + quoteLabel(attribute.name) +
+              " cannot be written to the codebook (it holds a ';' or a line break)";
+      return false;
+    }
+    for (int level = 0; level < attribute.levelCount(); ++level) {
+      const std::vector<CodeNode>& nodes = attribute.levels[level];
+      for (size_t code = 0; code < nodes.size(); ++code) {
+        if (!codebookSafe(nodes[code].label)) {
+          error = "label " + quoteLabel(nodes[code].label) + " of " + attribute.name +
+                  " cannot be written to the codebook (it holds a ';' or a line break)";
+          return false;
+        }
+        text += std::to_string(attr) + ";" + attribute.name + ";" + std::to_string(level) + ";" +
+                std::to_string(code) + ";" + nodes[code].label + ";" +
+                (nodes[code].parent < 0 ? std::string() : std::to_string(nodes[code].parent)) +
+                "\n";
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Checks one attribute once all its lines are read: a top level with one value, parents
+// that exist, no childless value above the leaves, unique labels per level.
+bool checkAttribute(const std::string& path, const AttributeCoding& attribute, int lastLine,
+                    std::string& error) {
+  const std::string what = "attribute " + quoteLabel(attribute.name);
+  if (attribute.levelCount() < 2) {
+    error =
+        atLine(path, lastLine, what + " has one level; expected at least two (leaves and a top)");
+    return false;
+  }
+  const std::vector<CodeNode>& top = attribute.levels.back();
+  if (top.size() != 1 || top[0].parent != -1) {
+    error =
+        atLine(path, lastLine, what + " does not end in a single top value with an empty parent");
+    return false;
+  }
+  for (int level = 0; level < attribute.levelCount(); ++level) {
+    std::unordered_set<std::string> seen;
+    for (const CodeNode& node : attribute.levels[level]) {
+      if (!seen.insert(node.label).second) {
+        error = atLine(path, lastLine,
+                       what + " has the label " + quoteLabel(node.label) + " twice at level " +
+                           std::to_string(level) + "; expected unique labels per level");
+        return false;
+      }
+    }
+    if (level + 1 == attribute.levelCount()) break;
+    std::vector<bool> hasChild(attribute.levels[level + 1].size(), false);
+    for (const CodeNode& node : attribute.levels[level]) {
+      if (node.parent < 0 || node.parent >= static_cast<int>(hasChild.size())) {
+        error =
+            atLine(path, lastLine,
+                   what + ": label " + quoteLabel(node.label) + " at level " +
+                       std::to_string(level) + " has parent code " + std::to_string(node.parent) +
+                       ", expected a code of level " + std::to_string(level + 1));
+        return false;
+      }
+      hasChild[node.parent] = true;
+    }
+    for (size_t code = 0; code < hasChild.size(); ++code) {
+      if (!hasChild[code]) {
+        error = atLine(path, lastLine,
+                       what + ": code " + std::to_string(code) + " of level " +
+                           std::to_string(level + 1) + " has no child at level " +
+                           std::to_string(level));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes,
+                  std::string& error) {
+  attributes.clear();
+  std::vector<TextLine> lines;
+  if (!readTextLines(path, lines, error)) return false;
+  if (lines.empty() || trim(lines[0].text) != kCodebookHeader) {
+    error = atLine(path, lines.empty() ? 1 : lines[0].number,
+                   std::string("expected the codebook header ") + kCodebookHeader);
+    return false;
+  }
+  int lastLine = lines[0].number;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const TextLine& line = lines[i];
+    const std::vector<std::string> fields = splitFields(line.text, ';');
+    if (fields.size() != 6) {
+      error = atLine(path, line.number,
+                     std::to_string(fields.size()) +
+                         " fields; expected 6 (attribute;name;level;code;label;parent)");
+      return false;
+    }
+    int attr, level, code, parent = -1;
+    if (!parseIndex(fields[0], attr) || !parseIndex(fields[2], level) ||
+        !parseIndex(fields[3], code) || (!fields[5].empty() && !parseIndex(fields[5], parent))) {
+      error = atLine(path, line.number,
+                     "expected non-negative integers for attribute, level, code and parent");
+      return false;
+    }
+    if (fields[1].empty() || fields[4].empty()) {
+      error = atLine(path, line.number, "expected a non-empty name and label");
+      return false;
+    }
+    const int nextAttr = static_cast<int>(attributes.size());
+    if (attr == nextAttr) {
+      if (!attributes.empty() && !checkAttribute(path, attributes.back(), lastLine, error))
+        return false;
+      attributes.emplace_back();
+      attributes.back().name = fields[1];
+    } else if (attr != nextAttr - 1) {
+      error = atLine(path, line.number,
+                     "attribute " + fields[0] + " out of order; expected " +
+                         (nextAttr > 0 ? std::to_string(nextAttr - 1) + " or " : std::string()) +
+                         std::to_string(nextAttr));
+      return false;
+    }
+    AttributeCoding& attribute = attributes.back();
+    if (fields[1] != attribute.name) {
+      error = atLine(path, line.number,
+                     "attribute " + fields[0] + " is named " + quoteLabel(fields[1]) +
+                         " here and " + quoteLabel(attribute.name) + " before");
+      return false;
+    }
+    const int levelCount = attribute.levelCount();
+    if (levelCount > 0 && attribute.levels.back().back().parent == -1) {
+      error = atLine(path, line.number,
+                     "attribute " + quoteLabel(attribute.name) +
+                         " continues after its top value (the code with an empty parent)");
+      return false;
+    }
+    if (level == levelCount) {
+      attribute.levels.emplace_back();
+    } else if (level != levelCount - 1) {
+      error =
+          atLine(path, line.number,
+                 "level " + fields[2] + " out of order; expected " +
+                     (levelCount > 0 ? std::to_string(levelCount - 1) + " or " : std::string()) +
+                     std::to_string(levelCount));
+      return false;
+    }
+    std::vector<CodeNode>& nodes = attribute.levels.back();
+    if (code != static_cast<int>(nodes.size())) {
+      error =
+          atLine(path, line.number,
+                 "code " + fields[3] + " out of order; expected " + std::to_string(nodes.size()));
+      return false;
+    }
+    nodes.push_back({fields[4], parent});
+    lastLine = line.number;
+  }
+  if (attributes.empty()) {
+    error = atLine(path, lastLine, "expected at least one code line after the header");
+    return false;
+  }
+  if (!checkAttribute(path, attributes.back(), lastLine, error)) return false;
+  for (AttributeCoding& attribute : attributes) attribute.indexLeaves();
+  return true;
+}
+
+}  // namespace microanon_import

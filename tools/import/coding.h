@@ -1,0 +1,66 @@
+// The coding of one attribute: the labels of every level of its generalization hierarchy,
+// numbered 0..count-1 per level, each with the code of its parent one level up. Level 0
+// holds the codes written to the data file; the last level holds the single top value.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace microanon_import {
+
+// The label given to a missing value (a "?" or empty field) kept with --keep-missing.
+inline constexpr std::string_view kMissingLabel = "?";
+
+struct CodeNode {
+  std::string label;
+  int parent;  // code at the next level up; -1 at the top level
+};
+
+class AttributeCoding {
+ public:
+  std::string name;
+  std::vector<std::vector<CodeNode>> levels;  // levels[0] = leaves, levels.back() = {top}
+
+  int levelCount() const { return static_cast<int>(levels.size()); }
+  int domainSize() const { return static_cast<int>(levels[0].size()); }
+
+  // Builds the label index used by findLeaf; call once the levels are complete.
+  void indexLeaves();
+  // Code of a leaf label, or -1.
+  int findLeaf(std::string_view label) const;
+
+  // The leaves below a value: the smallest and largest leaf code under (level, code), and
+  // whether they form a run of consecutive codes with nothing else between them.
+  struct LeafRange {
+    int low;
+    int high;
+    bool consecutive;
+  };
+  LeafRange leavesUnder(int level, int code) const;
+
+ private:
+  std::unordered_map<std::string, int> leafIndex_;
+};
+
+// The text of the generalization file for these attributes (sensitive last): the level
+// counts, an empty line, the link count, then one link "attr bottomLevel bottomValue
+// topLevel topValue" per value below the top, attribute by attribute, level by level, in
+// increasing value.
+std::string formatGeneralizationFile(const std::vector<AttributeCoding>& attributes);
+
+// The codebook: a header line "attribute;name;level;code;label;parent", then one line per
+// code of every level of every attribute in that order; the parent is empty at the top.
+// Fails when a name or label holds a ';' or cannot be read back unchanged.
+bool formatCodebook(const std::vector<AttributeCoding>& attributes, std::string& text,
+                    std::string& error);
+
+// Reads a codebook written by formatCodebook (or by hand in the same form) and checks that
+// it describes well-formed hierarchies: attributes, levels and codes numbered from 0 without
+// gaps, at least two levels, one top value, parents that exist, every value above level 0
+// with at least one child, labels unique within a level.
+bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes,
+                  std::string& error);
+
+}  // namespace microanon_import

@@ -1,0 +1,143 @@
+#include "hierarchy.h"
+
+#include <unordered_map>
+
+#include "text.h"
+
+namespace microanon_import {
+
+bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy,
+                   std::string& error) {
+  hierarchy.path = path;
+  hierarchy.levels.clear();
+  hierarchy.leafIndex.clear();
+  std::vector<TextLine> lines;
+  if (!readTextLines(path, lines, error)) return false;
+  if (lines.empty()) {
+    error = atLine(path, 1, "expected a line leaf;...;top, found an empty file");
+    return false;
+  }
+  std::vector<std::unordered_map<std::string, int>> index;
+  size_t depth = 0;
+  int depthLine = 0;
+  for (const TextLine& line : lines) {
+    const std::vector<std::string> fields = splitFields(line.text, delimiter);
+    if (depth == 0) {
+      if (fields.size() < 2) {
+        error = atLine(path, line.number,
+                       "1 field; expected a leaf and at least one level above it (leaf;...;top)");
+        return false;
+      }
+      depth = fields.size();
+      depthLine = line.number;
+      hierarchy.levels.resize(depth);
+      index.resize(depth);
+    } else if (fields.size() != depth) {
+      error = atLine(path, line.number,
+                     std::to_string(fields.size()) + " fields; expected " + std::to_string(depth) +
+                         " as on line " + std::to_string(depthLine));
+      return false;
+    }
+    for (size_t level = 0; level < depth; ++level) {
+      if (fields[level].empty()) {
+        error = atLine(path, line.number,
+                       "field " + std::to_string(level + 1) + " is empty; expected a label");
+        return false;
+      }
+    }
+    // Walk from the top down, so that each new label is appended to its parent's children
+    // in order of first appearance.
+    int parent = -1;
+    for (size_t level = depth; level-- > 0;) {
+      std::vector<HierarchyNode>& nodes = hierarchy.levels[level];
+      const auto [slot, fresh] =
+          index[level].emplace(fields[level], static_cast<int>(nodes.size()));
+      if (fresh) {
+        if (level + 1 == depth && !nodes.empty()) {
+          error = atLine(path, line.number,
+                         "top value " + quoteLabel(fields[level]) + " differs from " +
+                             quoteLabel(nodes[0].label) + " on line " +
+                             std::to_string(nodes[0].line) + "; expected a single top value");
+          return false;
+        }
+        nodes.push_back({fields[level], line.number, parent, {}});
+        if (parent >= 0) hierarchy.levels[level + 1][parent].children.push_back(slot->second);
+      } else if (nodes[slot->second].parent != parent) {
+        const HierarchyNode& known = nodes[slot->second];
+        error =
+            atLine(path, line.number,
+                   "label " + quoteLabel(fields[level]) + " has the parent " +
+                       quoteLabel(fields[level + 1]) + " here and " +
+                       quoteLabel(hierarchy.levels[level + 1][known.parent].label) + " on line " +
+                       std::to_string(known.line) + "; expected one parent per label");
+        return false;
+      }
+      parent = slot->second;
+    }
+  }
+  hierarchy.leafIndex = index[0];
+  return true;
+}
+
+int findHierarchyLeaf(const Hierarchy& hierarchy, const std::string& label) {
+  const auto found = hierarchy.leafIndex.find(label);
+  return found == hierarchy.leafIndex.end() ? -1 : found->second;
+}
+
+namespace {
+
+// Marks, per level, the nodes that have a kept leaf below them.
+std::vector<std::vector<bool>> keptNodes(const Hierarchy& hierarchy,
+                                         const std::unordered_set<std::string>& used,
+                                         bool allLeaves) {
+  std::vector<std::vector<bool>> kept(hierarchy.levels.size());
+  for (size_t level = 0; level < hierarchy.levels.size(); ++level)
+    kept[level].assign(hierarchy.levels[level].size(), false);
+  for (size_t leaf = 0; leaf < hierarchy.levels[0].size(); ++leaf) {
+    if (!allLeaves && used.count(hierarchy.levels[0][leaf].label) == 0) continue;
+    int node = static_cast<int>(leaf);
+    for (size_t level = 0; level < hierarchy.levels.size() && !kept[level][node]; ++level) {
+      kept[level][node] = true;
+      node = hierarchy.levels[level][node].parent;
+      if (node < 0) break;
+    }
+  }
+  return kept;
+}
+
+void numberDepthFirst(const Hierarchy& hierarchy, const std::vector<std::vector<bool>>& kept,
+                      int level, int node, int parentCode, AttributeCoding& coding) {
+  const int code = static_cast<int>(coding.levels[level].size());
+  coding.levels[level].push_back({hierarchy.levels[level][node].label, parentCode});
+  if (level == 0) return;
+  for (int child : hierarchy.levels[level][node].children)
+    if (kept[level - 1][child]) numberDepthFirst(hierarchy, kept, level - 1, child, code, coding);
+}
+
+}  // namespace
+
+AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarchy,
+                              const std::unordered_set<std::string>& used, bool allLeaves,
+                              bool missingChain) {
+  AttributeCoding coding;
+  coding.name = name;
+  const int top = static_cast<int>(hierarchy.levels.size()) - 1;
+  coding.levels.resize(hierarchy.levels.size());
+  const std::vector<std::vector<bool>> kept = keptNodes(hierarchy, used, allLeaves);
+  if (kept[top][0]) {
+    numberDepthFirst(hierarchy, kept, top, 0, -1, coding);
+  } else {
+    coding.levels[top].push_back({hierarchy.levels[top][0].label, -1});
+  }
+  if (missingChain) {
+    for (int level = top - 1; level >= 0; --level) {
+      const int parent =
+          level + 1 == top ? 0 : static_cast<int>(coding.levels[level + 1].size()) - 1;
+      coding.levels[level].push_back({std::string(kMissingLabel), parent});
+    }
+  }
+  coding.indexLeaves();
+  return coding;
+}
+
+}  // namespace microanon_import

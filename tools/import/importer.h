@@ -1,0 +1,63 @@
+// The import: a labelled table plus one hierarchy per chosen column (or an existing
+// codebook) in, the harness's input files out. Everything is built and checked in memory;
+// nothing is written until every check has passed.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace microanon_import {
+
+struct ImportOptions {
+  std::string tablePath;
+  char delimiter = ';';
+  bool hierarchyDelimiterGiven = false;
+  char hierarchyDelimiter = ';';
+  std::vector<std::string> qids;  // quasi-identifier columns, in output order
+  std::string sensitive;          // sensitive column, always the last attribute
+  std::vector<std::pair<std::string, std::string>> hierarchies;  // column, file
+  std::string codebookPath;  // code with this codebook instead of the hierarchies
+  std::string outDir;
+  bool keepMissing = false;
+  bool allLeaves = false;  // keep hierarchy leaves that do not occur in the table
+  long sample = -1;        // keep this many rows, evenly spaced; -1 = all
+
+  bool senRangeGiven = false;
+  int senLow = 0;
+  int senHigh = 0;
+  std::string senGroup;  // a label of the sensitive hierarchy
+
+  // conf.txt values; reals are kept as the text given, once checked to be numbers.
+  int k = 10;
+  std::string alpha = "0.5";
+  int l = 4;
+  std::string selectivity = "0.1";
+  int noOfQuery = 1000;
+  int queryDimension = -1;  // -1 = min(3, number of quasi-identifiers)
+  std::string epsilon = "0.05";
+  std::string delta = "1";
+  std::string ruleConfidence = "0.95";
+  std::string supportConfidence = "0.9";
+  int mode = 41;
+  std::string confPrefix;  // prepended to the file names written into conf.txt
+};
+
+struct ImportResult {
+  std::vector<std::pair<std::string, std::string>> files;  // name in outDir, content
+  std::string summary;                                     // the one-line summary
+  std::vector<std::string> warnings;
+};
+
+// Runs the whole import in memory. On failure returns false with a one-line message naming
+// the file, the line and what was expected.
+bool runImport(const ImportOptions& options, ImportResult& result, std::string& error);
+
+// Writes the files into `dir` (created if needed). Each file is written under a temporary
+// name first and renamed once all are written; on any failure everything this call wrote is
+// removed again (and the folder, when this call created it).
+bool writeOutputs(const std::string& dir,
+                  const std::vector<std::pair<std::string, std::string>>& files,
+                  std::string& error);
+
+}  // namespace microanon_import
