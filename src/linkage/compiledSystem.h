@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "linkage/newton.h"
+#include "linkage/possWorld.h"
+#include "model/equivalence.h"
+#include "signature/signature.h"
+
+// The equation system of one signature set in a flat form that evaluates to
+// exactly the floats of the equation trees and of their symbolic Jacobian
+// (same operations, same order, same rounding), without building either:
+// - every group's world weights are evaluated once per point and shared by all
+//   equations and Jacobian entries that use them;
+// - Jacobian entries that are structurally zero (a group whose weights do not
+//   hold the variable) are skipped;
+// - every equation and every entry is folded in group order, as the trees do:
+//   F(s, v) = N(s) x(s, v) - t_1 - t_2 ..., dF/dx_j = [N(s) if j is x(s, v)]
+//   - d_1 - d_2 ... (a first term with a minus sign starts from 0.0).
+
+// A group's worlds and their weights as monomials.
+struct compiledMonomial {
+  bool hasCoefficient = false;  // the constant comes first only when it differs from 1.0
+  float coefficient = 1.0f;
+  std::vector<int> var;    // variable numbers, in factor order
+  std::vector<int> power;  // their powers
+};
+
+struct compiledGroup;  // defined in the implementation
+
+// Work a signature set's system needs, counted before it is built.
+struct linkageBudget {
+  long long limit;
+  // The fixed default; MICROANON_LINKAGE_BUDGET may raise it.
+  static constexpr long long defaultLimit = 50'000'000;
+  static linkageBudget fromEnvironment();
+};
+
+class compiledSystem : public equationSystem {
+ public:
+  // groups: the anonymized class with sigNo set for the current signature set;
+  // a: number of sensitive values. Enumerates each group's worlds (checking
+  // their number against the budget first) and lays out the system. On a
+  // budget overrun `error` is set and the system must not be used.
+  compiledSystem(const equivalenceClass& groups, const sigGroup& signatures, const std::vector<int>& tupleMap, int a,
+                 const linkageBudget& budget, const std::string& setName);
+  ~compiledSystem() override;
+
+  const std::string& error() const { return error_; }
+
+  int size() const override { return n_; }
+  void evaluateF(const float* x, float* f) override;
+  void evaluateJacobian(const float* x, float* j) override;
+
+  // The worlds of group g (empty when it has none) and their weights at x.
+  const std::vector<possWorld>& worlds(int g) const { return worlds_[g]; }
+  void worldWeights(int g, const float* x, std::vector<float>& out) const;
+
+ private:
+  int n_ = 0;
+  int a_ = 0;
+  std::string error_;
+  std::vector<std::vector<possWorld>> worlds_;       // per group of the class
+  std::vector<std::vector<compiledMonomial>> weights_;  // per group of the class
+  std::vector<float> noOfMemberOfSig_;              // N(s) as float, per signature
+  // Per equation, its operands after N(s) x(s, v), in group order: a constant
+  // (quotient < 0) or a quotient of compiled group q, entry e.
+  struct operand {
+    float constant;
+    int quotientGroup;
+    int entry;
+  };
+  std::vector<std::vector<operand>> equationOperands_;
+  std::vector<compiledGroup> quotientGroups_;  // groups with two or more worlds, in group order
+  // Scratch for evaluation.
+  std::vector<float> weightValue_;
+};
+
+// Prints "Creating the matrix expression...\n" and the per-equation lines that
+// building the symbolic Jacobian prints, then solves from x0.
+std::optional<std::vector<float>> compiledNewton(compiledSystem& system, const std::vector<float>& x0);
