@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/harness.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -518,6 +520,75 @@ TEST_F(ImportTool, AdultExampleMatchesItsSource) {
             "10\n2000\n9\n../sample/data.txt\n../sample/domain.txt\n../sample/gen.txt\n"
             "output.txt\n0.5\n1\n8\n11\n13\n\n4\n../sample/senset.txt\n0.1\n1000\n3\n0.05\n1\n"
             "0.95\n0.9\n41\n");
+}
+
+// The harness reads the import of the hand-worked table and lists its signatures in mode 31.
+// With epsilon 0.5 and delta 1 the support threshold is ceiling(2 ln 2) = 2 rows. Worked out
+// from the codes above (sensitive = chronic, codes 2..3):
+// - age: code 2 = rows 0 3 (3 sensitive: 1/2), code 3 = rows 2 5 (5: 1/2); codes 0 and 1
+//   hold one row each and are dropped;
+// - sex: code 0 = rows 1 3 4 (1 and 3: 2/3), code 1 = rows 0 2 5 (5: 1/3);
+// - age and sex: (3, 1) = rows 2 5 (1/2); (2, 0) and (2, 1) hold one row each.
+TEST_F(ImportTool, HarnessListsTheSignaturesOfTheImport) {
+  const ToolRun r = run(standardArgs("out", {"--epsilon", "0.5", "--mode", "31"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const commandResult harness = runIn(path("out"), shellQuote(MICROANON_BIN));
+  EXPECT_EQ(harness.status, 0);
+  EXPECT_EQ(harness.output,
+            "Calculating the coverage...\n"
+            " Sample threshold = 2\n"
+            "Generating signatures...\n"
+            "  Generating signature of size 1...\n"
+            "  Generating signature of size 2...\n"
+            "  Generating signature of size 3...\n"
+            "  no. of size = 2\n"
+            "  Size = 0, no. of types = 2\n"
+            "     Type 0. no. of signatures = 2\n"
+            "     Type 1. no. of signatures = 2\n"
+            "  Size = 1, no. of types = 1\n"
+            "     Type 0. no. of signatures = 1\n"
+            "Finding the global distributions...\n");
+  EXPECT_EQ(readFile(path("out/sig.txt")),
+            "  no. of size = 2\n"
+            "  Size = 0, no. of types = 2\n"
+            "     Type 0. no. of signatures = 2\n"
+            "        Sig. 0.            no. of attr = 1\n"
+            "           content = (2)\n"
+            "           dimNo = (0)\n"
+            "           prob. = (0.5000000000, 0.5000000000)\n"
+            "        Sig. 1.            no. of attr = 1\n"
+            "           content = (3)\n"
+            "           dimNo = (0)\n"
+            "           prob. = (0.5000000000, 0.5000000000)\n"
+            "     Type 1. no. of signatures = 2\n"
+            "        Sig. 0.            no. of attr = 1\n"
+            "           content = (0)\n"
+            "           dimNo = (1)\n"
+            "           prob. = (0.3333333433, 0.6666666865)\n"
+            "        Sig. 1.            no. of attr = 1\n"
+            "           content = (1)\n"
+            "           dimNo = (1)\n"
+            "           prob. = (0.6666666865, 0.3333333433)\n"
+            "  Size = 1, no. of types = 1\n"
+            "     Type 0. no. of signatures = 1\n"
+            "        Sig. 0.            no. of attr = 2\n"
+            "           content = (3, 1)\n"
+            "           dimNo = (0, 1)\n"
+            "           prob. = (0.5000000000, 0.5000000000)\n");
+}
+
+// The harness accepts the committed Adult sample through the mode-31 folder's relative paths.
+TEST_F(ImportTool, HarnessReadsTheAdultSampleInMode31) {
+  const fs::path adult = fs::path(MICROANON_SOURCE_DIR) / "examples" / "adult";
+  fs::create_directories(path("adult/mode31"));
+  fs::copy(adult / "sample", path("adult/sample"));
+  fs::copy_file(adult / "mode31" / "conf.txt", path("adult/mode31/conf.txt"));
+  const commandResult harness = runIn(path("adult/mode31"), shellQuote(MICROANON_BIN));
+  EXPECT_EQ(harness.status, 0);
+  EXPECT_EQ(harness.output.rfind("Calculating the coverage...\n Sample threshold = 139\n", 0), 0u)
+      << harness.output.substr(0, 400);
+  EXPECT_NE(harness.output.find("  Generating signature of size 1...\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(path("adult/mode31/sig.txt")));
 }
 
 TEST_F(ImportTool, HelpAndUnknownOption) {
