@@ -7,6 +7,8 @@
 #include "setup/readData.h"
 #include "setup/readGen.h"
 #include "setup/runtime.h"
+#include "linkage/violationRun.h"
+#include "model/sensitiveSet.h"
 #include "signature/assMain.h"
 
 namespace {
@@ -32,8 +34,13 @@ int entry_main() {
   }
   const std::string problem = checkModeInputs(*info, conf, data, tables);
   if (!problem.empty()) fatalMessage("%s", problem.c_str());
+  dimensionSetSet sensitiveSets;
+  if (info->readsSensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
 
   switch (conf.mode) {
+    case 30:
+      calViolationMain(data, conf, tables, sensitiveSets);
+      break;
     case 31:
       ass_main(conf, data, tables);
       break;

@@ -7,7 +7,7 @@
 namespace {
 // mode, description, built, signatures, l, workload, info loss, sensitive sets
 const modeInfo kModes[] = {
-    {30, "linkage analysis of an anatomy table", false, true, true, false, false, true},
+    {30, "linkage analysis of an anatomy table", true, true, true, false, false, true},
     {31, "signature listing", true, true, false, false, false, false},
     {41, "anatomy with the evaluation report", false, true, true, true, true, false},
     {42, "top-down (alpha,k)-anonymity with distortion and the evaluation report", false, true, true, true, true, true},

@@ -68,3 +68,5 @@ void printTimeLines(FILE* stream, float userTime, float systemTime) {
   std::fprintf(stream, "User time : %f seconds\n", userTime);
   std::fprintf(stream, "System time : %f seconds\n\n", systemTime);
 }
+
+FILE* g_debugFilePtr = nullptr;

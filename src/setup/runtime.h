@@ -38,3 +38,6 @@ float userTimeBetween(const timeSnapshot& from, const timeSnapshot& to);
 float systemTimeBetween(const timeSnapshot& from, const timeSnapshot& to);
 // "User time : %f seconds\n" and "System time : %f seconds\n\n".
 void printTimeLines(FILE* stream, float userTime, float systemTime);
+
+// The run's debug stream ("debug.txt" of the driver that opened it), or null.
+extern FILE* g_debugFilePtr;
