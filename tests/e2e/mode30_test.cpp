@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "support/harness.h"
+
+namespace {
+
+std::string maskTimes(const std::string& text) {
+  static const std::regex times("(User|System) time : [0-9.]+ seconds");
+  return std::regex_replace(text, times, "$1 time : TIME seconds");
+}
+
+void expectRunMatches(const std::string& fixture) {
+  scratchDir dir;
+  dir.copyFrom(fixture);
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(maskTimes(r.output), readSourceFile(fixture + "/expected_stdout.txt"));
+  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
+  EXPECT_EQ(dir.read("violateStat.txt"), readSourceFile(fixture + "/expected_violateStat.txt"));
+  const std::string violate = readSourceFile(fixture + "/expected_violate.txt");
+  EXPECT_EQ(dir.read("violate.txt"), violate);
+  static const std::regex timeFile("[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n");
+  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
+}
+
+TEST(Mode30, GroupsWithoutWorldsAsWorkedOutByHand) { expectRunMatches("tests/e2e/fixtures/mode30-noworlds"); }
+
+TEST(Mode30, SmallExampleRegression) { expectRunMatches("tests/e2e/fixtures/mode30-small"); }
+
+TEST(Mode30, MissingSensitiveSetFileStopsBeforeAnyResultFile) {
+  scratchDir dir;
+  dir.copyFrom("tests/e2e/fixtures/mode30-small");
+  std::filesystem::remove(dir.path() / "senset.txt");
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "Calculating the coverage...\nFile senset.txt cannot be opened!\n");
+  EXPECT_FALSE(dir.exists("debug.txt"));
+}
+
+TEST(Mode30, WorkBudgetStopsTheRunAndRemovesItsFiles) {
+  // 8,001 tuples, one of them sensitive, l = 8,000: one group of 8,001 members
+  // with two signatures, whose 8,001 worlds of 8,001 entries exceed the budget.
+  scratchDir dir;
+  std::ofstream data(dir.path() / "data.txt");
+  for (int t = 0; t < 8001; ++t) data << t % 2 << " " << (t == 8000 ? 1 : 0) << "\n";
+  data.close();
+  dir.write("domain.txt", "2\n2\n");
+  dir.write("gen.txt", "2\n2\n\n4\n0 0 0 1 0\n0 0 1 1 0\n1 0 0 1 0\n1 0 1 1 0\n");
+  dir.write("senset.txt", "1\n\n1\n1\n\n");
+  confFields f;
+  f.noOfTuple = 8001;
+  f.noOfAttr = 2;
+  f.senLow = f.senHigh = 1;
+  f.l = 8000;
+  f.mode = 30;
+  dir.write("conf.txt", confText(f));
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Linkage analysis stopped: signature set size 1, attribute set 0 (attributes 0), group 0 "
+                          "(8001 members, value counts 8000 and 1) has 8001 possible worlds, beyond the work budget of "
+                          "50000000 (MICROANON_LINKAGE_BUDGET raises it).\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(dir.exists("debug.txt"));
+  EXPECT_FALSE(dir.exists("violate.txt"));
+}
+
+}  // namespace
