@@ -7,6 +7,7 @@
 #include "setup/readData.h"
 #include "setup/readGen.h"
 #include "setup/runtime.h"
+#include "evaluate/report.h"
 #include "linkage/violationRun.h"
 #include "model/sensitiveSet.h"
 #include "signature/assMain.h"
@@ -43,6 +44,9 @@ int entry_main() {
       break;
     case 31:
       ass_main(conf, data, tables);
+      break;
+    case 41:
+      anatomy_main(data, conf, tables);
       break;
     default:
       break;

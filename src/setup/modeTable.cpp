@@ -9,7 +9,7 @@ namespace {
 const modeInfo kModes[] = {
     {30, "linkage analysis of an anatomy table", true, true, true, false, false, true},
     {31, "signature listing", true, true, false, false, false, false},
-    {41, "anatomy with the evaluation report", false, true, true, true, true, false},
+    {41, "anatomy with the evaluation report", true, true, true, true, true, false},
     {42, "top-down (alpha,k)-anonymity with distortion and the evaluation report", false, true, true, true, true, true},
     {43, "injector bucketization with the evaluation report", false, true, true, true, true, false},
     {44, "full-domain t-closeness with the evaluation report", false, true, true, true, true, false},

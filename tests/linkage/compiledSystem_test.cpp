@@ -102,7 +102,9 @@ TEST(CompiledSystem, PrintsTheSameProgressAndSolutionAsTheTrees) {
   const std::string flatOut = testing::internal::GetCapturedStdout();
   EXPECT_EQ(treeOut, flatOut);
   ASSERT_EQ(a.has_value(), b.has_value());
-  if (a) EXPECT_EQ(*a, *b);
+  if (a) {
+    EXPECT_EQ(*a, *b);
+  }
 }
 
 TEST(CompiledSystem, StopsBeforeEnumeratingAGroupBeyondTheBudget) {

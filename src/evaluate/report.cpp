@@ -1,0 +1,137 @@
+#include "evaluate/report.h"
+
+#include "anonymize/anatomy.h"
+#include "evaluate/groupStatistics.h"
+#include "evaluate/infoLoss.h"
+#include "evaluate/mech.h"
+#include "evaluate/predicate.h"
+#include "model/generalization.h"
+#include "model/sensitiveValue.h"
+#include "signature/globalDistribution.h"
+#include "signature/signature.h"
+
+equivalenceClass evaluationReport(dataSet& data, config& conf, const std::vector<genHierarchy>& tables,
+                                  const reportVariant& variant) {
+  using opening = reportVariant::debugOpening;
+  reportContext context{data, conf, tables};
+  const timeSnapshot t0 = takeSnapshot();
+  if (variant.debugOpen == opening::first) {
+    context.debug = openResultFile("debug.txt");
+    g_debugFilePtr = context.debug;
+  }
+  const int noOfQID = variant.noOfQID;
+  const int noOfSenValue = variant.noOfSenValue;
+
+  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  std::printf(" Sample threshold = %d\n", sampleSize);
+  std::printf("Generating signatures...\n");
+  sigGroupGroupGroup signatures = sig_findAllSignature(data, sampleSize);
+  sig_printStatistics(stdout, signatures);
+  std::printf("Finding the global distributions...\n");
+  const globalDistribution distribution = sig_findGlobalDistributionFromOrgTable(conf, signatures, data, 2);
+
+  if (variant.debugOpen != opening::first) {
+    context.t1 = takeSnapshot();
+    context.t1Taken = true;
+  }
+  if (variant.debugOpen == opening::beforeAnonymizer) context.debug = openResultFile("debug.txt");
+  equivalenceClass groups = variant.anonymize(context);
+  if (variant.debugOpen == opening::afterAnonymizer) context.debug = openResultFile("debug.txt");
+
+  if (variant.completeGroups) {
+    equivalenceClass_generateGeneralizedValue(groups, data, tables, data.noOfAttr);
+    createSenValueInEqClass(groups, data, noOfSenValue);
+    eq_createSenIndexForAllEqTuple(groups, conf, noOfSenValue, 2);
+  }
+  std::printf("Transform an equivalence class to mechGroup...\n");
+  if (variant.rebuildSenValueBeforeCopy) {
+    createSenValueInEqClass(groups, data, noOfSenValue);
+    copySenValueToNewSenValueInEqClass(groups, noOfSenValue);
+  }
+  const mechAllGroup published = transformFromEqClassToMechAllGroup(groups, noOfSenValue);
+  const timeSnapshot t2 = takeSnapshot();
+
+  std::printf("Generating predicates...\n");
+  const allCondition workload = predicate_generateAllCondition(conf.noOfQuery, conf.queryDimension, noOfQID,
+                                                               conf.selectivity, data.domainSize);
+  std::printf("Generating two tables...\n");
+  const twoTable twoTables = generateTwoTableFromMechGroup(published, data);
+  (void)twoTables;  // the two-table form is built for publication; no figure reads it
+  const double error = calculateAvgRelativeError(published, workload, data, noOfQID);
+  std::printf("Average relative error : %.2f\n", error);
+  double infoLoss = 0, distortion = 0;
+  int noOfSenChange = 0;
+  calculateQIDInfoLossAndSenDistortion(noOfQID, conf.noOfTuple, groups, tables, infoLoss, distortion, noOfSenChange);
+  std::printf("Information Loss : %.2f\n", infoLoss);
+  std::printf("Distortion       : %.2f\n", distortion);
+  std::printf("No. of Sen Change: %d\n", noOfSenChange);
+
+  FILE* errorFile = openResultFile("error.txt");
+  std::fprintf(errorFile, "%.6f\n", error);
+  std::fprintf(errorFile, "%.6f\n", infoLoss);
+  std::fprintf(errorFile, "%.6f\n", distortion);
+  std::fprintf(errorFile, "%d\n", noOfSenChange);
+  if (variant.beforeGroupStatistics) variant.beforeGroupStatistics(context, groups);
+
+  const int sensitiveClass = 1;
+  const double avgSize = ass_findAvgEqTupleSize(groups);
+  const double avgSenSize = ass_findAvgSenEqTupleSize(groups, sensitiveClass);
+  const double diff = ass_findAvgGlobalDistDiff(groups, sensitiveClass, signatures, distribution, conf.l);
+  const double diffSen =
+      variant.considerNewSen
+          ? ass_findAvgGlobalDistDiffSen_considerNewSen(groups, sensitiveClass, signatures, distribution, conf.l, conf)
+          : ass_findAvgGlobalDistDiffSen(groups, sensitiveClass, signatures, distribution, conf.l);
+  const int noOfGroup = groups.noOfEqTuple();
+  const int noOfSenGroup = variant.considerNewSen
+                               ? anatomy_findNoOfEqTupleWithSenIndex_considerNewSen(groups, sensitiveClass, conf)
+                               : anatomy_findNoOfEqTupleWithSenIndex(groups, sensitiveClass);
+  const int noOfBreach =
+      anatomy_findNoOfViolateEqTuple(groups, sensitiveClass, signatures, distribution, conf.l, data.noOfTuple);
+  std::fprintf(errorFile, "%.6f\n", avgSize);
+  std::fprintf(errorFile, "%.6f\n", avgSenSize);
+  std::fprintf(errorFile, "%.10f\n", diff);
+  std::fprintf(errorFile, "%.10f\n", diffSen);
+  std::fprintf(errorFile, "\n");
+  std::fprintf(errorFile, "%d\n", noOfGroup);
+  std::fprintf(errorFile, "%d\n", noOfSenGroup);
+  std::fprintf(errorFile, "%d\n", noOfBreach);
+  if (variant.extraErrorLines) variant.extraErrorLines(errorFile, groups);
+
+  std::printf("\n");
+  std::printf("Avg. eq. tuple size = %.6f\n", avgSize);
+  std::printf("Avg. sen. eq. tuple size = %.6f\n", avgSenSize);
+  std::printf("Global dist. diff = %.10f\n", diff);
+  std::printf("Global dist. diff (sen) = %.10f\n", diffSen);
+  std::printf("Total no. of eq. classes = %d\n", noOfGroup);
+  std::printf("Total no. of eq. classes with sen. values = %d\n", noOfSenGroup);
+  std::printf("Total no. of eq. classes with privacy breach = %d\n", noOfBreach);
+  std::printf("\n");
+  closeResultFile(errorFile);
+
+  const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
+  const float userPre = userTimeBetween(t0, context.t1), systemPre = systemTimeBetween(t0, context.t1);
+  printTimeLines(stdout, userTotal, systemTotal);
+  std::fprintf(context.debug, "Execution Time\n");
+  std::fprintf(context.debug, "--------------\n");
+  printTimeLines(context.debug, userTotal, systemTotal);
+  FILE* timeFile = openResultFile("time.txt");
+  std::fprintf(timeFile, "%.6f\n", userTotal);
+  std::fprintf(timeFile, "%.6f\n\n", systemTotal);
+  std::fprintf(timeFile, "%.6f\n", userPre);
+  std::fprintf(timeFile, "%.6f\n\n", systemPre);
+  std::fprintf(timeFile, "%.6f\n", userTotal - userPre);
+  std::fprintf(timeFile, "%.6f\n\n", systemTotal - systemPre);
+  closeResultFile(timeFile);
+  closeResultFile(context.debug);
+  if (g_debugFilePtr == context.debug) g_debugFilePtr = nullptr;
+  return groups;
+}
+
+void anatomy_main(dataSet& data, config& conf, const std::vector<genHierarchy>& tables) {
+  reportVariant variant;
+  variant.debugOpen = reportVariant::debugOpening::afterAnonymizer;
+  variant.noOfQID = data.noOfAttr - 1;
+  variant.noOfSenValue = data.domainSize[data.noOfAttr - 1];
+  variant.anonymize = [](reportContext& c) { return anatomy_anonymize(c.data, c.conf); };
+  evaluationReport(data, conf, tables, variant);
+}

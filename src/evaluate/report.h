@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "model/equivalence.h"
+#include "setup/config.h"
+#include "setup/readData.h"
+#include "setup/readGen.h"
+#include "setup/runtime.h"
+
+// The evaluation report shared by the evaluating modes: the frame around an
+// anonymizer (sample threshold, signatures, global distribution, time
+// snapshots, debug.txt) and everything after it (completing the groups, the
+// query workload and its error, information loss and distortion, group
+// statistics, error.txt, time.txt and the time block of debug.txt).
+//
+// The modes differ in a few fixed points, which a reportVariant states.
+
+struct reportContext {
+  dataSet& data;
+  config& conf;
+  const std::vector<genHierarchy>& tables;
+  FILE* debug = nullptr;  // open when the anonymizer runs unless the debug file opens after it
+  timeSnapshot t1{};
+  bool t1Taken = false;  // an anonymizer that takes t1 itself sets it
+};
+
+struct reportVariant {
+  // Where debug.txt is opened: first of all (right after t0, becoming the
+  // process-wide debug stream), after t1 and before the anonymizer, or after
+  // the anonymizer.
+  enum class debugOpening { first, beforeAnonymizer, afterAnonymizer };
+  debugOpening debugOpen = debugOpening::afterAnonymizer;
+
+  // Number of QID attributes and of sensitive values the report works with.
+  int noOfQID = 0;
+  int noOfSenValue = 0;
+
+  // The anonymizer (step 6). It may take t1 itself (context.t1Taken).
+  std::function<equivalenceClass(reportContext&)> anonymize;
+
+  // Steps 7 to 9 (generalized values, sensitive cells and counts, the two
+  // sensitivity-class counts) run after the anonymizer.
+  bool completeGroups = true;
+  // Step 11 rebuilds the sensitive cells before copying them to the published
+  // copies; false when the anonymizer already made and changed those copies.
+  bool rebuildSenValueBeforeCopy = true;
+  // Work done right before the group statistics (after line 4 of error.txt).
+  std::function<void(reportContext&, equivalenceClass&)> beforeGroupStatistics;
+  // Lines 8 and 11 count a group as sensitive also by its published values.
+  bool considerNewSen = false;
+  // Lines appended to error.txt after line 12.
+  std::function<void(FILE*, const equivalenceClass&)> extraErrorLines;
+};
+
+// Runs the report; returns the anonymized class.
+equivalenceClass evaluationReport(dataSet& data, config& conf, const std::vector<genHierarchy>& tables,
+                                  const reportVariant& variant);
+
+// Run mode 41: anatomy with the evaluation report.
+void anatomy_main(dataSet& data, config& conf, const std::vector<genHierarchy>& tables);
