@@ -41,7 +41,8 @@ tokenReader::status tokenReader::nextInt(int& out) {
   char* endp = nullptr;
   errno = 0;
   const long v = std::strtol(s, &endp, 10);
-  if (endp == s || *endp != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return status::bad;
+  // The whole token must convert (a NUL byte inside it ends the C string early).
+  if (endp == s || endp != s + last_.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX) return status::bad;
   // strtol skips leading white space, which a token cannot hold; it also
   // accepts a sign, as formatted input does.
   out = static_cast<int>(v);
@@ -53,7 +54,7 @@ tokenReader::status tokenReader::nextFloat(float& out) {
   const char* s = last_.c_str();
   char* endp = nullptr;
   const float v = std::strtof(s, &endp);
-  if (endp == s || *endp != '\0') return status::bad;
+  if (endp == s || endp != s + last_.size()) return status::bad;
   out = v;
   return status::ok;
 }

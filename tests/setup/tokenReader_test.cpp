@@ -70,6 +70,14 @@ TEST(TokenReader, DescribesTheOffendingToken) {
   EXPECT_EQ(describeFound(st::bad, r), "\"x9\"");
 }
 
+TEST(TokenReader, ANulByteDoesNotCutAToken) {
+  tokenReader r = tokenReader::fromText(std::string("12\0abc 0.5\0x", 12));
+  int v = 0;
+  float f = 0;
+  EXPECT_EQ(r.nextInt(v), st::bad);
+  EXPECT_EQ(r.nextFloat(f), st::bad);
+}
+
 TEST(TokenReader, MissingFileCannotBeOpened) { EXPECT_FALSE(tokenReader::open("/nonexistent/file.txt").has_value()); }
 
 }  // namespace
