@@ -185,6 +185,33 @@ TEST(Startup, ValuesAModeDoesNotUseAreNeverRejected) {
   EXPECT_NE(in.dir.read("sig.txt"), kEarlierResult);
 }
 
+TEST(Startup, ThresholdZeroListsEmptySignaturesWithSharesOfZero) {
+  confFields f = goodFields();
+  f.delta = "2";  // ln(2 / 2) = 0
+  inputs in(f);
+  const commandResult r = runHarness(in.dir);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find(" Sample threshold = 0\n"), std::string::npos) << r.output;
+  const std::string listing = in.dir.read("sig.txt");
+  // Attribute 1 code 2 with attribute 0 code 0 has no tuple.
+  EXPECT_NE(listing.find("content = (0, 2)\n           dimNo = (0, 1)\n           prob. = (0.0000000000, 0.0000000000)\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("nan"), std::string::npos) << listing;
+}
+
+TEST(Startup, AListingThatCannotBeWrittenIsRemoved) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  inputs in;
+  std::filesystem::remove(in.dir.path() / "sig.txt");
+  std::filesystem::create_symlink("/dev/full", in.dir.path() / "sig.txt");  // opens, but every write fails
+  const commandResult r = runHarness(in.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Finding the global distributions...\nFile sig.txt cannot be written!\n"), std::string::npos)
+      << r.output;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(in.dir.path() / "sig.txt")));
+}
+
 TEST(Startup, BadDataOrDomainFileNamesFileRowAttributeAndValue) {
   struct dataCase {
     std::string domain, data, message;
