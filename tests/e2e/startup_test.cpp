@@ -22,10 +22,10 @@ const char* const kCoverage = "Calculating the coverage...\n";
 const char* const kDomain = "2\n3\n3\n";
 const char* const kData = "0 0 0\n0 1 2\n1 0 1\n0 0 2\n1 2 0\n0 1 1\n";
 const std::vector<std::string> kLinks = {
-    "0 0 0 1 0", "0 0 1 1 0",                           // attribute 0: two codes under one top
-    "1 0 0 1 0", "1 0 1 1 0", "1 0 2 1 1",              // attribute 1: three levels
-    "1 1 0 2 0", "1 1 1 2 0",                           //
-    "2 0 0 1 0", "2 0 1 1 0", "2 0 2 1 0",              // attribute 2 (sensitive)
+    "0 0 0 1 0", "0 0 1 1 0",               // attribute 0: two codes under one top
+    "1 0 0 1 0", "1 0 1 1 0", "1 0 2 1 1",  // attribute 1: three levels
+    "1 1 0 2 0", "1 1 1 2 0",               //
+    "2 0 0 1 0", "2 0 1 1 0", "2 0 2 1 0",  // attribute 2 (sensitive)
 };
 
 std::string genText(const std::string& levels, const std::vector<std::string>& links) {
@@ -96,9 +96,11 @@ TEST(Startup, ConfEndingEarlyOrHoldingAWrongTokenNamesTheField) {
   };
   const confCase cases[] = {
       {"", "File conf.txt: field k expects an integer, found the end of the file.\n"},
-      {good.substr(0, good.find("0.5")), "File conf.txt: field alpha expects a real number, found the end of the file.\n"},
+      {good.substr(0, good.find("0.5")),
+       "File conf.txt: field alpha expects a real number, found the end of the file.\n"},
       {good.substr(0, good.rfind("31")), "File conf.txt: field mode expects an integer, found the end of the file.\n"},
-      {"2\n12abc\n" + good.substr(good.find("3\n")), "File conf.txt: field noOfTuple expects an integer, found \"12abc\".\n"},
+      {"2\n12abc\n" + good.substr(good.find("3\n")),
+       "File conf.txt: field noOfTuple expects an integer, found \"12abc\".\n"},
       {good.substr(0, good.rfind("0.9")) + "0.9.1\n31\n",
        "File conf.txt: field supportConfidence expects a real number, found \"0.9.1\".\n"},
   };
@@ -194,8 +196,9 @@ TEST(Startup, ThresholdZeroListsEmptySignaturesWithSharesOfZero) {
   EXPECT_NE(r.output.find(" Sample threshold = 0\n"), std::string::npos) << r.output;
   const std::string listing = in.dir.read("sig.txt");
   // Attribute 1 code 2 with attribute 0 code 0 has no tuple.
-  EXPECT_NE(listing.find("content = (0, 2)\n           dimNo = (0, 1)\n           prob. = (0.0000000000, 0.0000000000)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      listing.find("content = (0, 2)\n           dimNo = (0, 1)\n           prob. = (0.0000000000, 0.0000000000)\n"),
+      std::string::npos)
       << listing;
   EXPECT_EQ(listing.find("nan"), std::string::npos) << listing;
 }
@@ -222,10 +225,12 @@ TEST(Startup, BadDataOrDomainFileNamesFileRowAttributeAndValue) {
       {"2 3 three", kData, "File domain.txt: domain entry 2 (attribute 2) expects an integer, found \"three\".\n"},
       {"2 0 3", kData, "File domain.txt: domain entry 1 (attribute 1) must be at least 1, found 0.\n"},
       {kDomain, rows5, "File data.txt: row 5, attribute 0 expects an integer code, found the end of the file.\n"},
-      {kDomain, rows5 + "0 1", "File data.txt: row 5, attribute 2 expects an integer code, found the end of the file.\n"},
+      {kDomain, rows5 + "0 1",
+       "File data.txt: row 5, attribute 2 expects an integer code, found the end of the file.\n"},
       {kDomain, rows5 + "0 one 1", "File data.txt: row 5, attribute 1 expects an integer code, found \"one\".\n"},
       {kDomain, rows5 + "0 3 1", "File data.txt: row 5, attribute 1 holds 3, expected a code from 0 to 2.\n"},
-      {kDomain, "-1" + std::string(kData).substr(1), "File data.txt: row 0, attribute 0 holds -1, expected a code from 0 to 1.\n"},
+      {kDomain, "-1" + std::string(kData).substr(1),
+       "File data.txt: row 0, attribute 0 holds -1, expected a code from 0 to 1.\n"},
   };
   for (const dataCase& c : cases) {
     inputs in;
@@ -280,7 +285,8 @@ TEST(Startup, EveryGeneralizationFileRuleStopsTheRun) {
        "attribute 2.\n"},
       {genText("2 3 1", {"0 0 0 1 0", "0 0 1 1 0", "1 0 0 1 0", "1 0 1 1 0", "1 0 2 1 1", "1 1 0 2 0", "1 1 1 2 0"}),
        f + "attribute 2 has 1 levels; every attribute needs at least 2 (its codes and a top).\n"},
-      {genText("2 3 2", replaced(kLinks, "2 0 2 1 0", "2 0 1 1 0")), f + "attribute 2, level 0: value 1 has more than one link.\n"},
+      {genText("2 3 2", replaced(kLinks, "2 0 2 1 0", "2 0 1 1 0")),
+       f + "attribute 2, level 0: value 1 has more than one link.\n"},
       {genText("2 3 2", replaced(kLinks, "2 0 2 1 0", "2 0 3 1 0")),
        f + "attribute 2, level 0: value 3 is not a code of the attribute (codes 0 to 2).\n"},
       {genText("2 3 2", {"0 0 0 1 0", "0 0 1 1 0", "1 0 0 1 0", "1 0 1 1 0", "1 0 2 1 1", "1 1 0 2 0", "1 1 1 2 0",
@@ -301,7 +307,8 @@ TEST(Startup, EveryGeneralizationFileRuleStopsTheRun) {
        f + "attribute 1, level 0, value 2 links to level 2; a link must go exactly one level up.\n"},
       {genText("2 3 2", plus(plus(kLinks, "1 1 2 2 0"), "1 1 3 2 0")),
        f + "attribute 1, level 1 holds 4 values, more than the 3 codes of level 0.\n"},
-      {genText("2 4 2", kLinks), f + "attribute 1, level 2 has no value; every level below the top needs at least one.\n"},
+      {genText("2 4 2", kLinks),
+       f + "attribute 1, level 2 has no value; every level below the top needs at least one.\n"},
       {genText("2 1000000000 2", kLinks),
        f + "attribute 1, level 2 has no value; every level below the top needs at least one.\n"},
       // Counts and tokens.
@@ -370,7 +377,8 @@ TEST(Startup, BlankLinesAndOneLineLayoutsReadTheSame) {
   };
   auto spread = [](const std::string& s) {
     std::string out = "\n \n";
-    for (char ch : s) out += ch == '\n' ? std::string("\n\n\t \r\n") : ch == ' ' ? std::string(" \t ") : std::string(1, ch);
+    for (char ch : s)
+      out += ch == '\n' ? std::string("\n\n\t \r\n") : ch == ' ' ? std::string(" \t ") : std::string(1, ch);
     return out;
   };
   for (int variant = 0; variant < 2; ++variant) {

@@ -171,6 +171,33 @@ TEST(MergeEqClass, WideKeysGroupAndOrderLikeTheExactKey) {
   }
 }
 
+TEST(EquivalenceClass, WideKeysGiveTheSameGroupsAsTheExactKey) {
+  // Summary by the full row, then runs of equal QID codes: checked against
+  // 128-bit keys for products beyond 2^31 and beyond 2^63.
+  const std::vector<std::vector<int>> domains = {{70000, 40000, 3}, {2000000000, 2000000000, 2000000000, 3}};
+  unsigned seed = 5;
+  for (const auto& domainSize : domains) {
+    std::mt19937 gen(seed++);
+    std::vector<std::vector<int>> rows(2000);
+    for (auto& r : rows)
+      for (int size : domainSize) r.push_back(static_cast<int>(gen() % 2) * (size - 2) + static_cast<int>(gen() % 2));
+    const dataSet d = makeTable(domainSize, rows);
+    std::vector<int> all(d.noOfAttr), qid(d.noOfAttr - 1);
+    for (int a = 0; a < d.noOfAttr; ++a) all[a] = a;
+    for (int a = 0; a < d.noOfAttr - 1; ++a) qid[a] = a;
+    std::vector<std::vector<int>> want;
+    reference::wideKey previous = -1;
+    for (const std::vector<int>& run : reference::groups(d.tuple, d.domainSize, all)) {
+      const reference::wideKey k = reference::key(d.tuple[run[0]], d.domainSize, qid);
+      if (want.empty() || k != previous) want.emplace_back();
+      want.back().insert(want.back().end(), run.begin(), run.end());
+      previous = k;
+    }
+    const equivalenceClass e = generateEquivalenceClass(d, createSummary(d), sensitiveRange(1, 1, d.noOfAttr - 1));
+    EXPECT_EQ(members(e), want);
+  }
+}
+
 TEST(EquivalenceClass, GeneralizeEqClassLiftsEveryGroupWithTheFirstGroupsLevel) {
   genHierarchy h;
   h.levelTable.resize(3);

@@ -34,8 +34,8 @@ TEST(Generalization, CommonGeneralizationOfTwoCells) {
     attrValue a, b, want;
   };
   const liftCase cases[] = {
-      {{0, 0}, {3, 0}, {0, 2}}, {{0, 0}, {1, 0}, {0, 1}}, {{2, 0}, {2, 0}, {2, 0}},
-      {{1, 1}, {2, 0}, {1, 1}},  // the lower cell is lifted to the other's level first
+      {{0, 0}, {3, 0}, {0, 2}}, {{0, 0}, {1, 0}, {0, 1}},
+      {{2, 0}, {2, 0}, {2, 0}}, {{1, 1}, {2, 0}, {1, 1}},  // the lower cell is lifted to the other's level first
       {{3, 0}, {0, 1}, {0, 2}}, {{0, 2}, {1, 0}, {0, 2}},
   };
   for (const liftCase& c : cases) {
@@ -80,11 +80,8 @@ TEST(Generalization, DistancesAreStepsOverLevelsMinusOne) {
     float distA, distB;
   };
   const distCase cases[] = {
-      {{0, 0}, {1, 0}, 0.5f, 0.5f},
-      {{2, 0}, {2, 0}, 0.0f, 0.0f},
-      {{0, 0}, {3, 0}, 1.0f, 1.0f},
-      {{0, 1}, {3, 0}, 0.5f, 1.0f},
-      {{0, 0}, {0, 1}, 0.5f, 0.0f},
+      {{0, 0}, {1, 0}, 0.5f, 0.5f}, {{2, 0}, {2, 0}, 0.0f, 0.0f}, {{0, 0}, {3, 0}, 1.0f, 1.0f},
+      {{0, 1}, {3, 0}, 0.5f, 1.0f}, {{0, 0}, {0, 1}, 0.5f, 0.0f},
   };
   for (const distCase& c : cases) {
     float a = -1, b = -1;

@@ -136,11 +136,12 @@ std::string withToken(int position, const std::string& token) {
 }
 
 TEST(Config, EveryFieldIsNamedWhenItsTokenIsWrongOrMissing) {
-  const char* names[] = {"k",           "noOfTuple",  "noOfAttr",        "dataFile",        "domainFile",
-                         "genFile",     "outputFile", "alpha",           "noOfSenAttr",     "senAttrList[0]",
-                         "senLow",      "senHigh",    "l",               "senSetFile",      "selectivity",
-                         "noOfQuery",   "queryDimension", "epsilon",     "delta",           "ruleConfidence",
-                         "supportConfidence", "mode"};
+  // clang-format off
+  const char* names[] = {"k", "noOfTuple", "noOfAttr", "dataFile", "domainFile", "genFile", "outputFile", "alpha",
+                         "noOfSenAttr", "senAttrList[0]", "senLow", "senHigh", "l", "senSetFile", "selectivity",
+                         "noOfQuery", "queryDimension", "epsilon", "delta", "ruleConfidence", "supportConfidence",
+                         "mode"};
+  // clang-format on
   const std::string text = conventional();
   std::vector<size_t> starts;  // where each token begins
   for (size_t i = 0; i < text.size(); ++i)

@@ -48,10 +48,12 @@ TEST(ReadData, BadDataAndDomainFilesAreNamedWithRowAttributeAndValue) {
     const char* file;
   };
   const badCase cases[] = {
-      {"3 2", "0 0 0", "File %s: domain entry 2 (attribute 2) expects an integer, found the end of the file.\n", "domain.txt"},
+      {"3 2", "0 0 0", "File %s: domain entry 2 (attribute 2) expects an integer, found the end of the file.\n",
+       "domain.txt"},
       {"3 x2 4", "0 0 0", "File %s: domain entry 1 (attribute 1) expects an integer, found \"x2\".\n", "domain.txt"},
       {"3 0 4", "0 0 0", "File %s: domain entry 1 (attribute 1) must be at least 1, found 0.\n", "domain.txt"},
-      {"3 2 4", "0 0 0 1 1", "File %s: row 1, attribute 2 expects an integer code, found the end of the file.\n", "data.txt"},
+      {"3 2 4", "0 0 0 1 1", "File %s: row 1, attribute 2 expects an integer code, found the end of the file.\n",
+       "data.txt"},
       {"3 2 4", "0 0 0 1 1.0 0", "File %s: row 1, attribute 1 expects an integer code, found \"1.0\".\n", "data.txt"},
       {"3 2 4", "0 0 0 1 2 0", "File %s: row 1, attribute 1 holds 2, expected a code from 0 to 1.\n", "data.txt"},
       {"3 2 4", "0 0 -1 1 1 0", "File %s: row 0, attribute 2 holds -1, expected a code from 0 to 3.\n", "data.txt"},
@@ -158,9 +160,9 @@ TEST(Summary, KeysStayExactBeyondThirtyOneAndSixtyThreeBits) {
     bool wide;  // fits 64 bits
   };
   const wideCase cases[] = {
-      {{46341, 46341, 5}, {0, 1}, true},                       // 46341^2 > 2^31
-      {{70000, 3, 90000, 2}, {2, 0, 1}, true},                 // about 2^44, chosen out of order
-      {{2000000000, 2000000000, 4, 3}, {0, 1, 2, 3}, false},   // about 2^65.6
+      {{46341, 46341, 5}, {0, 1}, true},                      // 46341^2 > 2^31
+      {{70000, 3, 90000, 2}, {2, 0, 1}, true},                // about 2^44, chosen out of order
+      {{2000000000, 2000000000, 4, 3}, {0, 1, 2, 3}, false},  // about 2^65.6
       {{1000, 1000, 1000, 1000, 1000, 1000, 1000, 2}, {0, 1, 2, 3, 4, 5, 6, 7}, false},  // 2^70.7
   };
   unsigned seed = 1;

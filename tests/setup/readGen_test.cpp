@@ -56,8 +56,9 @@ std::vector<int> coverages(const genTable& t) {
 
 TEST(ReadGen, CoverageOfThreeLevelsOverFourLeaves) {
   genFixture f(4);
-  const auto r = f.read(genText({3, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 0, 2, 1, 1}, {0, 0, 3, 1, 1},
-                                             {0, 1, 0, 2, 0}, {0, 1, 1, 2, 0}})));
+  const auto r = f.read(genText(
+      {3, 2},
+      with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 0, 2, 1, 1}, {0, 0, 3, 1, 1}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 0}})));
   ASSERT_TRUE(r.ok()) << r.error;
   const genHierarchy& h = (*r.value)[0];
   EXPECT_EQ(h.noOfLevel(), 3);
@@ -72,9 +73,17 @@ TEST(ReadGen, CoverageOfFourLevelsWithUnevenBranches) {
   genFixture f(4);
   // Interleaved with attribute 1's links: only the order within an attribute
   // and level matters.
-  const auto r = f.read(genText({4, 2}, {{0, 0, 0, 1, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 2, 0}, {0, 0, 1, 1, 0},
-                                         {0, 0, 2, 1, 1}, {0, 1, 1, 2, 0}, {0, 0, 3, 1, 2}, {0, 2, 0, 3, 0},
-                                         {1, 0, 1, 1, 0}, {0, 1, 2, 2, 1}, {0, 2, 1, 3, 0}}));
+  const auto r = f.read(genText({4, 2}, {{0, 0, 0, 1, 0},
+                                         {1, 0, 0, 1, 0},
+                                         {0, 1, 0, 2, 0},
+                                         {0, 0, 1, 1, 0},
+                                         {0, 0, 2, 1, 1},
+                                         {0, 1, 1, 2, 0},
+                                         {0, 0, 3, 1, 2},
+                                         {0, 2, 0, 3, 0},
+                                         {1, 0, 1, 1, 0},
+                                         {0, 1, 2, 2, 1},
+                                         {0, 2, 1, 3, 0}}));
   ASSERT_TRUE(r.ok()) << r.error;
   const genHierarchy& h = (*r.value)[0];
   EXPECT_EQ(coverages(h.levelTable[1]), (std::vector<int>{2, 1, 1}));
@@ -99,7 +108,8 @@ TEST(ReadGen, TheThreeLinkChecksStopWithTheirMessagePairs) {
   };
   const pairCase cases[] = {
       {{1, 2, 0, 2, 0},
-       "Bottom level should be smaller than top level!\nNow, the bottom level is 2 and the top level is 2 for attribute 1.\n"},
+       "Bottom level should be smaller than top level!\nNow, the bottom level is 2 and the top level is 2 for "
+       "attribute 1.\n"},
       {{2, 0, 0, 1, 0},
        "The attribute no. should be smaller than the no. of attributes!\nNow, the attribute no. is 2 and the no. of "
        "attributes is 2.\n"},
@@ -108,7 +118,8 @@ TEST(ReadGen, TheThreeLinkChecksStopWithTheirMessagePairs) {
        "attribute 1.\n"},
       // A link breaking the first two rules gets the first message.
       {{5, 1, 0, 1, 0},
-       "Bottom level should be smaller than top level!\nNow, the bottom level is 1 and the top level is 1 for attribute 5.\n"},
+       "Bottom level should be smaller than top level!\nNow, the bottom level is 1 and the top level is 1 for "
+       "attribute 5.\n"},
   };
   for (const pairCase& c : cases) {
     genFixture f(2);
@@ -127,47 +138,82 @@ TEST(ReadGen, IllFormedHierarchiesAreRejectedNamingAttributeLevelAndValue) {
     int leaves0;
     std::string message;  // after "File <path>: "
   };
-  const std::vector<linkRow> good3 = {{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 0, 2, 1, 1}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 0}};
+  const std::vector<linkRow> good3 = {
+      {0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 0, 2, 1, 1}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 0}};
   const shapeCase cases[] = {
       {{1, 2}, with({}), 1, "attribute 0 has 1 levels; every attribute needs at least 2 (its codes and a top).\n"},
       {{0, 2}, with({}), 1, "attribute 0 has 0 levels; every attribute needs at least 2 (its codes and a top).\n"},
       {{-3, 2}, with({}), 1, "attribute 0 has -3 levels; every attribute needs at least 2 (its codes and a top).\n"},
-      {{2, 2}, with({{0, 0, -1, 1, 0}}), 1,
+      {{2, 2},
+       with({{0, 0, -1, 1, 0}}),
+       1,
        "link 1 (attribute 0, level 0, value -1, to level 1, value 0) holds a negative number.\n"},
-      {{2, 2}, with({{0, 0, 0, 1, -2}}), 1,
+      {{2, 2},
+       with({{0, 0, 0, 1, -2}}),
+       1,
        "link 1 (attribute 0, level 0, value 0, to level 1, value -2) holds a negative number.\n"},
-      {{3, 2}, with({{0, -1, 0, 1, 0}}), 1,
+      {{3, 2},
+       with({{0, -1, 0, 1, 0}}),
+       1,
        "link 1 (attribute 0, level -1, value 0, to level 1, value 0) holds a negative number.\n"},
-      {{3, 2}, with({{0, 0, 0, 2, 0}}), 1,
+      {{3, 2},
+       with({{0, 0, 0, 2, 0}}),
+       1,
        "attribute 0, level 0, value 0 links to level 2; a link must go exactly one level up.\n"},
-      {{2, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 2, 1, 0}}), 2,
+      {{2, 2},
+       with({{0, 0, 0, 1, 0}, {0, 0, 2, 1, 0}}),
+       2,
        "attribute 0, level 0: value 2 is not a code of the attribute (codes 0 to 1).\n"},
-      {{2, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 0, 0, 1, 0}}), 2,
+      {{2, 2},
+       with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 0, 0, 1, 0}}),
+       2,
        "attribute 0, level 0: value 0 has more than one link.\n"},
-      {{2, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 2, 1, 0}}), 3,
+      {{2, 2},
+       with({{0, 0, 0, 1, 0}, {0, 0, 2, 1, 0}}),
+       3,
        "attribute 0, level 0: code 1 has no link (every code 0 to 2 needs one).\n"},
       {{2, 2}, with({}), 2, "attribute 0, level 0: code 0 has no link (every code 0 to 1 needs one).\n"},
-      {{3, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}}), 2,
+      {{3, 2},
+       with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}}),
+       2,
        "attribute 0, level 1 has no value; every level below the top needs at least one.\n"},
       // A level count far beyond the links is refused before anything is sized by it.
-      {{1000000000, 2}, with(good3), 3, "attribute 0, level 2 has no value; every level below the top needs at least one.\n"},
-      {{3, 2}, with({{0, 0, 0, 1, 1}, {0, 0, 1, 1, 0}, {0, 1, 1, 2, 0}, {0, 1, 0, 2, 0}}), 2,
+      {{1000000000, 2},
+       with(good3),
+       3,
+       "attribute 0, level 2 has no value; every level below the top needs at least one.\n"},
+      {{3, 2},
+       with({{0, 0, 0, 1, 1}, {0, 0, 1, 1, 0}, {0, 1, 1, 2, 0}, {0, 1, 0, 2, 0}}),
+       2,
        "attribute 0, level 1: the link at position 0 is for value 1; the values of a level must be listed as 0, 1, 2, "
        "... in this order.\n"},
-      {{3, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 1, 0, 2, 0}, {0, 1, 0, 2, 0}}), 2,
+      {{3, 2},
+       with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 1, 0, 2, 0}, {0, 1, 0, 2, 0}}),
+       2,
        "attribute 0, level 1: the link at position 1 is for value 0; the values of a level must be listed as 0, 1, 2, "
        "... in this order.\n"},
-      {{3, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 0}, {0, 1, 2, 2, 0}}), 2,
+      {{3, 2},
+       with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 0}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 0}, {0, 1, 2, 2, 0}}),
+       2,
        "attribute 0, level 1 holds 3 values, more than the 2 codes of level 0.\n"},
-      {{3, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 2}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 0}}), 2,
+      {{3, 2},
+       with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 2}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 0}}),
+       2,
        "attribute 0, level 0, value 1 links to value 2 of level 1, which has only the values 0 to 1.\n"},
-      {{3, 2}, with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 1}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 1}}), 2,
-       "attribute 0, level 1, value 1 links to top value 1, another link to top value 0; the top level must hold a single "
+      {{3, 2},
+       with({{0, 0, 0, 1, 0}, {0, 0, 1, 1, 1}, {0, 1, 0, 2, 0}, {0, 1, 1, 2, 1}}),
+       2,
+       "attribute 0, level 1, value 1 links to top value 1, another link to top value 0; the top level must hold a "
+       "single "
        "value.\n"},
-      {{2, 2}, with({{0, 0, 0, 1, 3}, {0, 0, 1, 1, 3}}), 2,
+      {{2, 2},
+       with({{0, 0, 0, 1, 3}, {0, 0, 1, 1, 3}}),
+       2,
        "attribute 0: the top value 3 must lie within 0 to 1 (the number of codes minus 1).\n"},
       // Attribute 1 (the sensitive one here) is checked like every other.
-      {{2, 2}, {{0, 0, 0, 1, 0}, {1, 0, 0, 1, 0}}, 1,
+      {{2, 2},
+       {{0, 0, 0, 1, 0}, {1, 0, 0, 1, 0}},
+       1,
        "attribute 1, level 0: code 1 has no link (every code 0 to 1 needs one).\n"},
   };
   for (const shapeCase& c : cases) {

@@ -14,10 +14,12 @@ int partition(std::vector<int>& ids, std::vector<Key>& keys, int low, int high) 
   const Key pivot = keys[low];
   int i = low - 1, j = high + 1;
   while (true) {
-    do --j;
-    while (keys[j] < pivot);
-    do ++i;
-    while (keys[i] > pivot);
+    do {
+      --j;
+    } while (keys[j] < pivot);
+    do {
+      ++i;
+    } while (keys[i] > pivot);
     if (i >= j) return j;
     std::swap(keys[i], keys[j]);
     std::swap(ids[i], ids[j]);

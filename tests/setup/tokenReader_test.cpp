@@ -15,10 +15,17 @@ TEST(TokenReader, NumbersMustBeWholeTokens) {
     int value;
   };
   const intCase cases[] = {
-      {"12", st::ok, 12},          {"-7", st::ok, -7},  {"+3", st::ok, 3},
-      {"2147483647", st::ok, INT_MAX}, {"-2147483648", st::ok, INT_MIN},
-      {"2147483648", st::bad, 0},  {"12abc", st::bad, 0}, {"1.5", st::bad, 0},
-      {"0x10", st::bad, 0},        {"abc", st::bad, 0},   {"", st::end, 0},
+      {"12", st::ok, 12},
+      {"-7", st::ok, -7},
+      {"+3", st::ok, 3},
+      {"2147483647", st::ok, INT_MAX},
+      {"-2147483648", st::ok, INT_MIN},
+      {"2147483648", st::bad, 0},
+      {"12abc", st::bad, 0},
+      {"1.5", st::bad, 0},
+      {"0x10", st::bad, 0},
+      {"abc", st::bad, 0},
+      {"", st::end, 0},
       {" \n\t ", st::end, 0},
   };
   for (const intCase& c : cases) {

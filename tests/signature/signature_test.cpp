@@ -225,12 +225,15 @@ TEST(Signature, RealJoinIsTheRawJoinAtTheThreshold) {
   ASSERT_TRUE(signatureRawSignatureForCombineAttrFromTwoSigGroup(level.items[0], level.items[1], raw));
   EXPECT_EQ(raw.count(), 9);
   EXPECT_EQ(countsOf(raw), (std::vector<int>{3, 1, 0, 0, 0, 0, 0, 1, 1}));
-  ASSERT_TRUE(signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[0], level.items[1], 1, d.noOfTuple, real));
+  ASSERT_TRUE(
+      signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[0], level.items[1], 1, d.noOfTuple, real));
   EXPECT_EQ(countsOf(real), (std::vector<int>{3, 1, 1, 1}));
   EXPECT_EQ(real.items[2].content, (std::vector<attrValue>{{2, 0}, {1, 0}}));
-  ASSERT_TRUE(signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[0], level.items[1], 0, d.noOfTuple, real));
+  ASSERT_TRUE(
+      signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[0], level.items[1], 0, d.noOfTuple, real));
   EXPECT_EQ(real.count(), 9);
-  ASSERT_TRUE(signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[0], level.items[1], 4, d.noOfTuple, real));
+  ASSERT_TRUE(
+      signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[0], level.items[1], 4, d.noOfTuple, real));
   EXPECT_EQ(real.count(), 0);
   EXPECT_FALSE(signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[0], sigGroup{}, 1, d.noOfTuple, real));
 }
