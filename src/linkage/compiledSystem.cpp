@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -27,41 +29,46 @@ float monomialValue(const compiledMonomial& m, const float* x) {
   return acc;
 }
 
+void appendInt(std::string& key, int v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void appendFloat(std::string& key, float v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
 }  // namespace
 
-// The derivative of one weight with respect to one variable, as the product
-// rule builds it: the coefficient (times the exponent of the variable), then
-// the other factors, the variable's own factor with its power lowered (or
-// dropped at power 1). A derivative that is the constant 0.0, or a weight
-// without the variable, counts as zero in a sum and is left out of it.
-struct compiledDerivative {
-  bool survives = false;
-  bool constantOnly = false;
-  float coefficient = 0.0f;
-  std::vector<int> var;
-  std::vector<int> power;
-
-  float value(const float* x) const {
-    float acc = coefficient;
-    if (constantOnly) return acc;
-    for (size_t i = 0; i < var.size(); ++i) acc = acc * factorValue(x[var[i]], power[i]);
-    return acc;
-  }
-};
-
-// One (signature, value) probability term of a group with two or more worlds.
-struct compiledEntry {
-  int row = 0;            // equation v + a*s
-  bool scaled = false;    // multiplied by the number of members with the signature
-  float count = 1.0f;
-  std::vector<int> matching;  // worlds giving v to the signature's first member, in world order
-};
-
+// The distinct structure of a group with two or more worlds, in flat arrays.
+//
+// Weights: products folded left to right (coefficient first when present).
+// Derivative of weight k by variable vars[q], as the product rule builds it:
+// the coefficient (times the exponent of the variable), then the other
+// factors, the variable's own factor with its power lowered (dropped at power
+// 1). A derivative that is the constant 0.0, or a weight without the variable,
+// counts as zero in a sum and is left out of it ("survives" is false).
 struct compiledGroup {
-  int group = 0;
-  std::vector<int> vars;                      // variables of its weights, ascending
-  std::vector<compiledDerivative> derivative; // [q * W + k]: weight k by vars[q]
-  std::vector<compiledEntry> entries;
+  int worldCount = 0;
+  std::vector<char> weightHasCoefficient;
+  std::vector<float> weightCoefficient;
+  std::vector<int> weightStart;  // worldCount + 1 offsets into weightVar / weightPower
+  std::vector<int> weightVar, weightPower;
+
+  std::vector<int> vars;  // variables of its weights, ascending
+  // [q * worldCount + k]
+  std::vector<char> derivativeSurvives, derivativeConstantOnly;
+  std::vector<float> derivativeCoefficient;
+  std::vector<int> derivativeStart;  // offsets into derivativeVar / derivativePower (one more entry)
+  std::vector<int> derivativeVar, derivativePower;
+  std::vector<int> survivingStart, survivingList;  // per q: the surviving worlds, in order
+
+  // Quotient terms: per entry the equation row, its scaling and its matching
+  // worlds; per (entry, q) the matching worlds whose derivative survives.
+  std::vector<int> entryRow;
+  std::vector<char> entryScaled;
+  std::vector<float> entryCount;
+  std::vector<int> matchingStart, matchingList;
+  std::vector<int> partStart, partList;  // index e * vars.size() + q
+
+  // Where the values of this structure sit in the per-point arrays.
+  size_t weightOffset = 0, quotientOffset = 0, derivativeOffset = 0;
+
+  int entryCountTotal() const { return static_cast<int>(entryRow.size()); }
 };
 
 linkageBudget linkageBudget::fromEnvironment() {
@@ -74,6 +81,84 @@ linkageBudget linkageBudget::fromEnvironment() {
   }
   return b;
 }
+
+namespace {
+
+// One quotient entry of a group while it is laid out.
+struct pendingEntry {
+  int row;
+  int count;
+  std::vector<int> matching;
+};
+
+compiledGroup buildStructure(const std::vector<compiledMonomial>& weights, const std::vector<pendingEntry>& entries) {
+  compiledGroup cg;
+  const int w = static_cast<int>(weights.size());
+  cg.worldCount = w;
+  cg.weightStart.push_back(0);
+  for (const compiledMonomial& m : weights) {
+    cg.weightHasCoefficient.push_back(m.hasCoefficient ? 1 : 0);
+    cg.weightCoefficient.push_back(m.coefficient);
+    cg.weightVar.insert(cg.weightVar.end(), m.var.begin(), m.var.end());
+    cg.weightPower.insert(cg.weightPower.end(), m.power.begin(), m.power.end());
+    cg.weightStart.push_back(static_cast<int>(cg.weightVar.size()));
+    for (int var : m.var)
+      if (std::find(cg.vars.begin(), cg.vars.end(), var) == cg.vars.end()) cg.vars.push_back(var);
+  }
+  std::sort(cg.vars.begin(), cg.vars.end());
+  const size_t nv = cg.vars.size();
+  cg.derivativeStart.push_back(0);
+  cg.survivingStart.push_back(0);
+  for (size_t q = 0; q < nv; ++q) {
+    for (int k = 0; k < w; ++k) {
+      const compiledMonomial& m = weights[k];
+      const auto it = std::find(m.var.begin(), m.var.end(), cg.vars[q]);
+      char survives = 0, constantOnly = 0;
+      float coefficient = 0.0f;
+      if (it != m.var.end()) {
+        coefficient = m.hasCoefficient ? m.coefficient : 1.0f;
+        size_t kept = 0;
+        for (size_t f = 0; f < m.var.size(); ++f) {
+          if (m.var[f] != cg.vars[q]) {
+            cg.derivativeVar.push_back(m.var[f]);
+            cg.derivativePower.push_back(m.power[f]);
+            ++kept;
+          } else if (m.power[f] != 1) {
+            cg.derivativeVar.push_back(m.var[f]);
+            cg.derivativePower.push_back(m.power[f] - 1);
+            coefficient = static_cast<float>(m.power[f]) * coefficient;
+            ++kept;
+          }
+        }
+        constantOnly = kept == 0 ? 1 : 0;
+        survives = (constantOnly && coefficient == 0.0f) ? 0 : 1;
+      }
+      cg.derivativeSurvives.push_back(survives);
+      cg.derivativeConstantOnly.push_back(constantOnly);
+      cg.derivativeCoefficient.push_back(coefficient);
+      cg.derivativeStart.push_back(static_cast<int>(cg.derivativeVar.size()));
+      if (survives) cg.survivingList.push_back(k);
+    }
+    cg.survivingStart.push_back(static_cast<int>(cg.survivingList.size()));
+  }
+  cg.matchingStart.push_back(0);
+  cg.partStart.push_back(0);
+  for (const pendingEntry& e : entries) {
+    cg.entryRow.push_back(e.row);
+    cg.entryScaled.push_back(e.count > 1 ? 1 : 0);
+    cg.entryCount.push_back(static_cast<float>(e.count));
+    cg.matchingList.insert(cg.matchingList.end(), e.matching.begin(), e.matching.end());
+    cg.matchingStart.push_back(static_cast<int>(cg.matchingList.size()));
+    for (size_t q = 0; q < nv; ++q) {
+      for (int k : e.matching)
+        if (cg.derivativeSurvives[q * w + k]) cg.partList.push_back(k);
+      cg.partStart.push_back(static_cast<int>(cg.partList.size()));
+    }
+  }
+  return cg;
+}
+
+}  // namespace
 
 compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& signatures,
                                const std::vector<int>& tupleMap, int a, const linkageBudget& budget,
@@ -127,21 +212,28 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
     }
   }
 
-  // Equations, group by group in ascending order for every signature.
   noOfMemberOfSig_.resize(signatures.count());
   for (int s = 0; s < signatures.count(); ++s) noOfMemberOfSig_[s] = static_cast<float>(signatures.items[s].noOfMember());
   equationOperands_.resize(n_);
-  std::vector<int> compiledIndex(noOfGroup, -1);
+  std::unordered_map<std::string, int> structureIndex;
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups.eqTuple[g];
     const int size = group.noOfMember();
-    // Signatures held by the group, in ascending order, with their first member and count.
+    // Signatures held by the group, ascending.
     std::vector<int> held;
     for (int p = 0; p < size; ++p)
       if (group.sigNo[p] != -1 && std::find(held.begin(), held.end(), group.sigNo[p]) == held.end())
         held.push_back(group.sigNo[p]);
     std::sort(held.begin(), held.end());
     const std::vector<possWorld>& worlds = worlds_[g];
+    std::vector<pendingEntry> entries;
+    // (row, constant) or (row, entry) per (signature, value), in equation order.
+    struct slot {
+      int row;
+      float constant;
+      int entry;
+    };
+    std::vector<slot> slots;
     for (int s : held) {
       int first = -1, m = 0;
       for (int p = 0; p < size; ++p)
@@ -157,70 +249,71 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
         } else if (worlds.size() == 1) {
           constant = group.senValue[0].value == v ? 1.0f : 0.0f;
         } else {
-          compiledEntry e;
+          pendingEntry e{row, m, {}};
           for (size_t k = 0; k < worlds.size(); ++k)
             if (worlds[k][first] == v) e.matching.push_back(static_cast<int>(k));
           if (!e.matching.empty()) {
-            if (compiledIndex[g] < 0) {
-              compiledIndex[g] = static_cast<int>(quotientGroups_.size());
-              quotientGroups_.emplace_back();
-              quotientGroups_.back().group = g;
-            }
-            compiledGroup& cg = quotientGroups_[compiledIndex[g]];
-            e.row = row;
-            e.scaled = m > 1;
-            e.count = static_cast<float>(m);
-            cg.entries.push_back(std::move(e));
-            equationOperands_[row].push_back(operand{0.0f, compiledIndex[g], static_cast<int>(cg.entries.size()) - 1});
+            slots.push_back(slot{row, 0.0f, static_cast<int>(entries.size())});
+            entries.push_back(std::move(e));
             continue;
           }
         }
         if (m > 1) constant = constant * m;
-        equationOperands_[row].push_back(operand{constant, -1, -1});
+        slots.push_back(slot{row, constant, -1});
       }
     }
+    int structure = -1;
+    if (!entries.empty()) {
+      std::string key;
+      for (const compiledMonomial& m : weights_[g]) {
+        appendInt(key, m.hasCoefficient);
+        appendFloat(key, m.coefficient);
+        appendInt(key, static_cast<int>(m.var.size()));
+        for (size_t f = 0; f < m.var.size(); ++f) {
+          appendInt(key, m.var[f]);
+          appendInt(key, m.power[f]);
+        }
+      }
+      appendInt(key, -1);
+      for (const pendingEntry& e : entries) {
+        appendInt(key, e.row);
+        appendInt(key, e.count);
+        appendInt(key, static_cast<int>(e.matching.size()));
+        for (int k : e.matching) appendInt(key, k);
+      }
+      const auto [it, inserted] = structureIndex.emplace(std::move(key), static_cast<int>(structures_.size()));
+      if (inserted) {
+        structures_.push_back(buildStructure(weights_[g], entries));
+        const compiledGroup& cg = structures_.back();
+        units += static_cast<long long>(cg.worldCount) * cg.vars.size() * (1 + entries.size());
+      }
+      structure = it->second;
+      quotientGroupStructure_.push_back(structure);
+      units += static_cast<long long>(entries.size()) * structures_[structure].vars.size();
+      if (units > budget.limit) {
+        std::snprintf(buffer, sizeof buffer,
+                      "Linkage analysis stopped: signature set %s (%d equations) needs more than the work budget of "
+                      "%lld at group %d of %d (MICROANON_LINKAGE_BUDGET raises it).\n",
+                      setName.c_str(), n_, budget.limit, g, noOfGroup);
+        error_ = buffer;
+        return;
+      }
+    }
+    for (const slot& sl : slots)
+      equationOperands_[sl.row].push_back(operand{sl.constant, sl.entry < 0 ? -1 : structure, sl.entry});
   }
 
-  // Derivatives of the weights of every group that has quotient terms.
-  for (compiledGroup& cg : quotientGroups_) {
-    const std::vector<compiledMonomial>& weights = weights_[cg.group];
-    for (const compiledMonomial& m : weights)
-      for (int var : m.var)
-        if (std::find(cg.vars.begin(), cg.vars.end(), var) == cg.vars.end()) cg.vars.push_back(var);
-    std::sort(cg.vars.begin(), cg.vars.end());
-    const size_t w = weights.size();
-    cg.derivative.resize(cg.vars.size() * w);
-    for (size_t q = 0; q < cg.vars.size(); ++q)
-      for (size_t k = 0; k < w; ++k) {
-        const compiledMonomial& m = weights[k];
-        compiledDerivative& d = cg.derivative[q * w + k];
-        const auto it = std::find(m.var.begin(), m.var.end(), cg.vars[q]);
-        if (it == m.var.end()) continue;  // the constant 0.0: left out of sums
-        float coefficient = m.hasCoefficient ? m.coefficient : 1.0f;
-        for (size_t f = 0; f < m.var.size(); ++f) {
-          if (m.var[f] != cg.vars[q]) {
-            d.var.push_back(m.var[f]);
-            d.power.push_back(m.power[f]);
-          } else if (m.power[f] != 1) {
-            d.var.push_back(m.var[f]);
-            d.power.push_back(m.power[f] - 1);
-            coefficient = static_cast<float>(m.power[f]) * coefficient;
-          }
-        }
-        d.coefficient = coefficient;
-        d.constantOnly = d.var.empty();
-        d.survives = !(d.constantOnly && coefficient == 0.0f);
-      }
-    units += static_cast<long long>(w) * cg.vars.size() * (1 + cg.entries.size());
-    if (units > budget.limit) {
-      std::snprintf(buffer, sizeof buffer,
-                    "Linkage analysis stopped: signature set %s (%d equations) needs more than the work budget of "
-                    "%lld at group %d of %d (MICROANON_LINKAGE_BUDGET raises it).\n",
-                    setName.c_str(), n_, budget.limit, cg.group, noOfGroup);
-      error_ = buffer;
-      return;
-    }
+  size_t weightTotal = 0, quotientTotal = 0, derivativeTotal = 0;
+  for (compiledGroup& cg : structures_) {
+    cg.weightOffset = weightTotal;
+    cg.quotientOffset = quotientTotal;
+    cg.derivativeOffset = derivativeTotal;
+    weightTotal += cg.worldCount;
+    quotientTotal += cg.entryCountTotal();
+    derivativeTotal += static_cast<size_t>(cg.entryCountTotal()) * cg.vars.size();
   }
+  quotientValue_.resize(quotientTotal);
+  derivativeValue_.resize(derivativeTotal);
 }
 
 compiledSystem::~compiledSystem() = default;
@@ -230,97 +323,114 @@ void compiledSystem::worldWeights(int g, const float* x, std::vector<float>& out
   for (const compiledMonomial& m : weights_[g]) out.push_back(monomialValue(m, x));
 }
 
-namespace {
-// Sum of the selected values folded left to right from the first; 0.0 when none.
-template <class Pick>
-float foldSum(size_t count, Pick pick) {
-  bool started = false;
-  float acc = 0.0f;
-  for (size_t i = 0; i < count; ++i) {
-    float v;
-    if (!pick(i, v)) continue;
-    acc = started ? acc + v : v;
-    started = true;
-  }
-  return acc;
-}
-}  // namespace
-
-void compiledSystem::evaluateF(const float* x, float* f) {
-  std::vector<float> quotient;  // per compiled group and entry
-  std::vector<size_t> offset(quotientGroups_.size());
-  size_t total = 0;
-  for (size_t q = 0; q < quotientGroups_.size(); ++q) {
-    offset[q] = total;
-    total += quotientGroups_[q].entries.size();
-  }
-  quotient.resize(total);
-  for (size_t q = 0; q < quotientGroups_.size(); ++q) {
-    const compiledGroup& cg = quotientGroups_[q];
-    worldWeights(cg.group, x, weightValue_);
-    const std::vector<float>& w = weightValue_;
-    const float b = foldSum(w.size(), [&](size_t k, float& v) { v = w[k]; return true; });
-    for (size_t e = 0; e < cg.entries.size(); ++e) {
-      const compiledEntry& entry = cg.entries[e];
-      const float a = foldSum(entry.matching.size(), [&](size_t i, float& v) { v = w[entry.matching[i]]; return true; });
+void compiledSystem::evaluateStructures(const float* x, bool derivatives) {
+  std::vector<float>& w = weightScratch_;
+  std::vector<float>& dw = derivativeScratch_;
+  std::vector<float>& bp = divisorDerivativeScratch_;
+  for (compiledGroup& cg : structures_) {
+    const int nw = cg.worldCount;
+    w.resize(nw);
+    for (int k = 0; k < nw; ++k) {
+      int f = cg.weightStart[k];
+      const int end = cg.weightStart[k + 1];
+      float acc;
+      if (cg.weightHasCoefficient[k]) {
+        acc = cg.weightCoefficient[k];
+      } else {
+        acc = factorValue(x[cg.weightVar[f]], cg.weightPower[f]);
+        ++f;
+      }
+      for (; f < end; ++f) acc = acc * factorValue(x[cg.weightVar[f]], cg.weightPower[f]);
+      w[k] = acc;
+    }
+    // The divisor: all weights, folded from the first.
+    float b = w[0];
+    for (int k = 1; k < nw; ++k) b = b + w[k];
+    const int ne = cg.entryCountTotal();
+    std::vector<float>& numerator = numerator_;
+    numerator.resize(ne);
+    for (int e = 0; e < ne; ++e) {
+      int i = cg.matchingStart[e];
+      float a = w[cg.matchingList[i]];
+      for (++i; i < cg.matchingStart[e + 1]; ++i) a = a + w[cg.matchingList[i]];
+      numerator[e] = a;
       float t = a / b;
-      if (entry.scaled) t = entry.count * t;
-      quotient[offset[q] + e] = t;
+      if (cg.entryScaled[e]) t = cg.entryCount[e] * t;
+      quotientValue_[cg.quotientOffset + e] = t;
+    }
+    if (!derivatives) continue;
+
+    const int nv = static_cast<int>(cg.vars.size());
+    dw.assign(static_cast<size_t>(nv) * nw, 0.0f);
+    bp.assign(nv, 0.0f);
+    for (int q = 0; q < nv; ++q) {
+      for (int i = cg.survivingStart[q]; i < cg.survivingStart[q + 1]; ++i) {
+        const int k = cg.survivingList[i];
+        const int d = q * nw + k;
+        float acc = cg.derivativeCoefficient[d];
+        if (!cg.derivativeConstantOnly[d])
+          for (int f = cg.derivativeStart[d]; f < cg.derivativeStart[d + 1]; ++f)
+            acc = acc * factorValue(x[cg.derivativeVar[f]], cg.derivativePower[f]);
+        dw[d] = acc;
+      }
+      // The divisor's derivative: the surviving terms, folded from the first; 0.0 when none.
+      float sum = 0.0f;
+      for (int i = cg.survivingStart[q]; i < cg.survivingStart[q + 1]; ++i) {
+        const float v = dw[q * nw + cg.survivingList[i]];
+        sum = i == cg.survivingStart[q] ? v : sum + v;
+      }
+      bp[q] = sum;
+    }
+    const float d = b * b;  // (1.0f * B) * B: the divisor squared
+    float* out = derivativeValue_.data() + cg.derivativeOffset;
+    for (int e = 0; e < ne; ++e) {
+      const float a = numerator[e];
+      for (int q = 0; q < nv; ++q) {
+        const int part = e * nv + q;
+        float ap = 0.0f;
+        for (int i = cg.partStart[part]; i < cg.partStart[part + 1]; ++i) {
+          const float v = dw[q * nw + cg.partList[i]];
+          ap = i == cg.partStart[part] ? v : ap + v;
+        }
+        const float p = b * ap;
+        const float qq = a * bp[q];
+        float der = (p - qq) / d;
+        if (cg.entryScaled[e]) der = cg.entryCount[e] * der;
+        out[part] = der;
+      }
     }
   }
+  lastPoint_.assign(x, x + n_);
+}
+
+void compiledSystem::evaluateF(const float* x, float* f) {
+  // The solver asks for F at the point of the Jacobian just evaluated.
+  const bool same = lastPoint_.size() == static_cast<size_t>(n_) && n_ > 0 &&
+                    std::memcmp(lastPoint_.data(), x, sizeof(float) * n_) == 0;
+  if (!same) evaluateStructures(x, false);
   for (int i = 0; i < n_; ++i) {
     const int s = i / a_;
     float acc = noOfMemberOfSig_[s] * x[i];
     for (const operand& o : equationOperands_[i])
-      acc = acc - (o.quotientGroup < 0 ? o.constant : quotient[offset[o.quotientGroup] + o.entry]);
+      acc = acc - (o.structure < 0 ? o.constant : quotientValue_[structures_[o.structure].quotientOffset + o.entry]);
     f[i] = acc;
   }
 }
 
 void compiledSystem::evaluateJacobian(const float* x, float* j) {
+  evaluateStructures(x, true);
   std::fill(j, j + static_cast<size_t>(n_) * n_, 0.0f);
-  for (int i = 0; i < n_; ++i) {
-    // d (N(s) x_i) / d x_i is the constant N(s); 0.0 when N(s) is 0, as a
-    // dropped term.
-    j[static_cast<size_t>(i) * n_ + i] = noOfMemberOfSig_[i / a_];
-  }
-  std::vector<float> dw, bp;
-  for (const compiledGroup& cg : quotientGroups_) {
-    worldWeights(cg.group, x, weightValue_);
-    const std::vector<float>& w = weightValue_;
-    const size_t nw = w.size();
-    const float b = foldSum(nw, [&](size_t k, float& v) { v = w[k]; return true; });
-    const float d = b * b;  // (1.0f * B) * B: the divisor squared
-    const size_t nv = cg.vars.size();
-    dw.assign(nv * nw, 0.0f);
-    bp.assign(nv, 0.0f);
-    for (size_t q = 0; q < nv; ++q) {
-      for (size_t k = 0; k < nw; ++k) {
-        const compiledDerivative& der = cg.derivative[q * nw + k];
-        if (der.survives) dw[q * nw + k] = der.value(x);
-      }
-      bp[q] = foldSum(nw, [&](size_t k, float& v) {
-        if (!cg.derivative[q * nw + k].survives) return false;
-        v = dw[q * nw + k];
-        return true;
-      });
-    }
-    for (const compiledEntry& entry : cg.entries) {
-      const float a = foldSum(entry.matching.size(), [&](size_t i, float& v) { v = w[entry.matching[i]]; return true; });
-      float* row = j + static_cast<size_t>(entry.row) * n_;
-      for (size_t q = 0; q < nv; ++q) {
-        const float ap = foldSum(entry.matching.size(), [&](size_t i, float& v) {
-          const size_t k = entry.matching[i];
-          if (!cg.derivative[q * nw + k].survives) return false;
-          v = dw[q * nw + k];
-          return true;
-        });
-        const float p = b * ap;
-        const float qq = a * bp[q];
-        float der = (p - qq) / d;
-        if (entry.scaled) der = entry.count * der;
-        row[cg.vars[q]] = row[cg.vars[q]] - der;
-      }
+  // d (N(s) x_i) / d x_i is the constant N(s); a term 0.0 when N(s) is 0.
+  for (int i = 0; i < n_; ++i) j[static_cast<size_t>(i) * n_ + i] = noOfMemberOfSig_[i / a_];
+  // Every entry subtracts its groups' terms in group order (a first term with
+  // a minus sign starts from 0.0, as the sum of the trees does).
+  for (int structure : quotientGroupStructure_) {
+    const compiledGroup& cg = structures_[structure];
+    const int nv = static_cast<int>(cg.vars.size());
+    const float* values = derivativeValue_.data() + cg.derivativeOffset;
+    for (int e = 0; e < cg.entryCountTotal(); ++e) {
+      float* row = j + static_cast<size_t>(cg.entryRow[e]) * n_;
+      for (int q = 0; q < nv; ++q) row[cg.vars[q]] = row[cg.vars[q]] - values[e * nv + q];
     }
   }
 }

@@ -58,23 +58,34 @@ class compiledSystem : public equationSystem {
   void worldWeights(int g, const float* x, std::vector<float>& out) const;
 
  private:
+  // Evaluates the weights, divisors and quotient terms of every distinct group
+  // structure at x (and, with derivatives, every group's Jacobian terms).
+  void evaluateStructures(const float* x, bool derivatives);
+
   int n_ = 0;
   int a_ = 0;
   std::string error_;
-  std::vector<std::vector<possWorld>> worlds_;       // per group of the class
+  std::vector<std::vector<possWorld>> worlds_;          // per group of the class
   std::vector<std::vector<compiledMonomial>> weights_;  // per group of the class
-  std::vector<float> noOfMemberOfSig_;              // N(s) as float, per signature
+  std::vector<float> noOfMemberOfSig_;                  // N(s) as float, per signature
   // Per equation, its operands after N(s) x(s, v), in group order: a constant
-  // (quotient < 0) or a quotient of compiled group q, entry e.
+  // (structure < 0) or quotient `entry` of a distinct group structure.
   struct operand {
     float constant;
-    int quotientGroup;
+    int structure;
     int entry;
   };
   std::vector<std::vector<operand>> equationOperands_;
-  std::vector<compiledGroup> quotientGroups_;  // groups with two or more worlds, in group order
-  // Scratch for evaluation.
-  std::vector<float> weightValue_;
+  // Groups with two or more worlds whose weights and terms are identical give
+  // identical values: each distinct structure is evaluated once per point, and
+  // every group then adds its structure's values in group order.
+  std::vector<compiledGroup> structures_;
+  std::vector<int> quotientGroupStructure_;  // the groups with quotient terms, in group order: their structure
+  // Values at the last point evaluated.
+  std::vector<float> lastPoint_;
+  std::vector<float> quotientValue_;    // per structure entry
+  std::vector<float> derivativeValue_;  // per structure entry and variable
+  std::vector<float> weightScratch_, derivativeScratch_, divisorDerivativeScratch_, numerator_;
 };
 
 // Prints "Creating the matrix expression...\n" and the per-equation lines that

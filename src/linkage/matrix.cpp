@@ -55,6 +55,7 @@ int inverse_mR(const mR& A, mR& B) {
     std::vector<double> inv(size, 0.0);
     for (int i = 0; i < n; ++i) inv[static_cast<std::size_t>(i) * n + i] = 1.0;
     auto row = [n](std::vector<double>& v, int r) { return v.data() + static_cast<std::size_t>(r) * n; };
+    std::vector<int> nonZeroM, nonZeroI;
 
     for (int c = 0; c < n; ++c) {
         int pivotRow = c;
@@ -81,12 +82,28 @@ int inverse_mR(const mR& A, mR& B) {
             mc[k] = mc[k] / pivot;
             ic[k] = ic[k] / pivot;
         }
+        // Columns where row c is zero leave the other rows' values unchanged
+        // when the factor is finite (x - f * 0 is x; at most the sign of a
+        // zero could differ, and the sign of a zero never reaches a non-zero
+        // value of the inverse nor the product with it). They are skipped;
+        // a non-finite factor takes every column, as it turns zeros into NaN.
+        nonZeroM.clear();
+        nonZeroI.clear();
+        for (int k = 0; k < n; ++k) {
+            if (mc[k] != 0.0) nonZeroM.push_back(k);
+            if (ic[k] != 0.0) nonZeroI.push_back(k);
+        }
         for (int i = 0; i < n; ++i) {
             if (i == c) continue;
             double* mi = row(m, i);
             double* ii = row(inv, i);
             const double f = mi[c];
             if (f == 0.0) continue;
+            if (std::isfinite(f)) {
+                for (int k : nonZeroM) mi[k] = mi[k] - f * mc[k];
+                for (int k : nonZeroI) ii[k] = ii[k] - f * ic[k];
+                continue;
+            }
             for (int k = 0; k < n; ++k) {
                 mi[k] = mi[k] - f * mc[k];
                 ii[k] = ii[k] - f * ic[k];
