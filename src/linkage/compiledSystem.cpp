@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "setup/textFormat.h"
+
 namespace {
 
 float factorValue(float x, int power) {
@@ -168,7 +170,6 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
   worlds_.resize(noOfGroup);
   weights_.resize(noOfGroup);
   long long units = static_cast<long long>(n_) * n_;
-  char buffer[512];
 
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups.eqTuple[g];
@@ -178,11 +179,10 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
     if (count * size > static_cast<double>(budget.limit - units)) {
       std::string counts;
       for (int v = 0; v < a; ++v) counts += (v ? " and " : "") + std::to_string(group.noOfEachSen[v]);
-      std::snprintf(buffer, sizeof buffer,
-                    "Linkage analysis stopped: signature set %s, group %d (%d members, value counts %s) has %.0f "
-                    "possible worlds, beyond the work budget of %lld (MICROANON_LINKAGE_BUDGET raises it).\n",
-                    setName.c_str(), g, size, counts.c_str(), count, budget.limit);
-      error_ = buffer;
+      error_ = formatText(
+          "Linkage analysis stopped: signature set %s, group %d (%d members, value counts %s) has %.0f possible "
+          "worlds, beyond the work budget of %lld (MICROANON_LINKAGE_BUDGET raises it).\n",
+          setName.c_str(), g, size, counts.c_str(), count, budget.limit);
       return;
     }
     worlds_[g] = possWorld_createAllPossWorldFromOneEqClass(group, a);
@@ -291,11 +291,10 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
       quotientGroupStructure_.push_back(structure);
       units += static_cast<long long>(entries.size()) * structures_[structure].vars.size();
       if (units > budget.limit) {
-        std::snprintf(buffer, sizeof buffer,
-                      "Linkage analysis stopped: signature set %s (%d equations) needs more than the work budget of "
-                      "%lld at group %d of %d (MICROANON_LINKAGE_BUDGET raises it).\n",
-                      setName.c_str(), n_, budget.limit, g, noOfGroup);
-        error_ = buffer;
+        error_ = formatText(
+            "Linkage analysis stopped: signature set %s (%d equations) needs more than the work budget of %lld at "
+            "group %d of %d (MICROANON_LINKAGE_BUDGET raises it).\n",
+            setName.c_str(), n_, budget.limit, g, noOfGroup);
         return;
       }
     }

@@ -1,27 +1,9 @@
 #include "model/sensitiveSet.h"
 
-#include <cstdarg>
 #include <cstdio>
 
+#include "setup/textFormat.h"
 #include "setup/tokenReader.h"
-
-namespace {
-// Sized to the text: the path may hold up to 2047 characters, and a message
-// must never lose its end of line.
-std::string message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string message(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, fmt, args);
-  va_end(args);
-  std::string text(n > 0 ? n : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, fmt, again);
-  va_end(again);
-  return text;
-}
-}  // namespace
 
 int dimensionSet_isContain(const dimensionSet& set, attrValue cell) {
   for (const attrValue& c : set.items)
@@ -37,34 +19,34 @@ readResult<dimensionSetSet> readSensitiveSet(const config& conf, int noOfSenValu
   int noOfSet = 0;
   auto st = reader->nextInt(noOfSet);
   if (st != tokenReader::status::ok) {
-    return R::failure(message("File %s: the number of sets expects an integer, found %s.\n", file.c_str(),
+    return R::failure(formatText("File %s: the number of sets expects an integer, found %s.\n", file.c_str(),
                               describeFound(st, *reader).c_str()));
   }
   if (noOfSet < 0) {
-    return R::failure(message("File %s: the number of sets must not be negative, found %d.\n", file.c_str(), noOfSet));
+    return R::failure(formatText("File %s: the number of sets must not be negative, found %d.\n", file.c_str(), noOfSet));
   }
   dimensionSetSet sets;
   for (int s = 0; s < noOfSet; ++s) {
     int m = 0;
     st = reader->nextInt(m);
     if (st != tokenReader::status::ok) {
-      return R::failure(message("File %s: set %d: its number of codes expects an integer, found %s.\n", file.c_str(), s,
+      return R::failure(formatText("File %s: set %d: its number of codes expects an integer, found %s.\n", file.c_str(), s,
                                 describeFound(st, *reader).c_str()));
     }
     if (m < 0) {
       return R::failure(
-          message("File %s: set %d: its number of codes must not be negative, found %d.\n", file.c_str(), s, m));
+          formatText("File %s: set %d: its number of codes must not be negative, found %d.\n", file.c_str(), s, m));
     }
     dimensionSet set;
     for (int i = 0; i < m; ++i) {
       int code = 0;
       st = reader->nextInt(code);
       if (st != tokenReader::status::ok) {
-        return R::failure(message("File %s: set %d: code %d of %d expects an integer, found %s.\n", file.c_str(), s,
+        return R::failure(formatText("File %s: set %d: code %d of %d expects an integer, found %s.\n", file.c_str(), s,
                                   i + 1, m, describeFound(st, *reader).c_str()));
       }
       if (code < 0 || code >= noOfSenValue) {
-        return R::failure(message("File %s: set %d: code %d is not a sensitive code (expected 0 to %d).\n",
+        return R::failure(formatText("File %s: set %d: code %d is not a sensitive code (expected 0 to %d).\n",
                                   file.c_str(), s, code, noOfSenValue - 1));
       }
       dimensionSet_insert(set, attrValue{code, 0});

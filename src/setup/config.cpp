@@ -4,15 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "setup/textFormat.h"
 #include "setup/tokenReader.h"
 
 namespace {
-
-std::string format(const char* fmt, const std::string& a, const std::string& b, const std::string& c) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, fmt, a.c_str(), b.c_str(), c.c_str());
-  return buffer;
-}
 
 // Reads the fields of conf.txt in file order; the first problem stops it.
 class configParser {
@@ -42,20 +37,15 @@ class configParser {
     const auto st = reader_.nextWord(out);
     if (st != tokenReader::status::ok) return fail(field, "a path", st);
     if (out.size() >= static_cast<size_t>(MAXSTR)) {
-      char buffer[256];
-      std::snprintf(buffer, sizeof buffer, "File %s: field %s holds a path of %zu characters; a path may hold at most %d.\n",
-                    name_.c_str(), field, out.size(), MAXSTR - 1);
-      error_ = buffer;
+      error_ = formatText("File %s: field %s holds a path of %zu characters; a path may hold at most %d.\n",
+                          name_.c_str(), field, out.size(), MAXSTR - 1);
       return false;
     }
     return true;
   }
 
   bool reject(const char* field, int value, const char* expected) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "File %s: field %s must be %s, found %d.\n", name_.c_str(), field, expected,
-                  value);
-    error_ = buffer;
+    error_ = formatText("File %s: field %s must be %s, found %d.\n", name_.c_str(), field, expected, value);
     return false;
   }
 
@@ -63,7 +53,8 @@ class configParser {
 
  private:
   bool fail(const char* field, const char* expected, tokenReader::status st) {
-    error_ = format("File %s: field %s expects %s, found ", name_, field, expected) + describeFound(st, reader_) + ".\n";
+    error_ = formatText("File %s: field %s expects %s, found %s.\n", name_.c_str(), field, expected,
+                        describeFound(st, reader_).c_str());
     return false;
   }
 

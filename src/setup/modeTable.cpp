@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "setup/textFormat.h"
 #include "signature/signature.h"
 
 namespace {
@@ -27,45 +28,38 @@ const modeInfo* findMode(int mode) {
 
 std::string checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
                             const std::vector<genHierarchy>& tables) {
-  char buffer[512];
   if (info.usesSignatures) {
     const std::string problem = sampleSizeProblem(conf.epsilon, conf.delta);
     if (!problem.empty()) {
-      std::snprintf(buffer, sizeof buffer, "File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
+      return formatText("File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
                     static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
-      return buffer;
     }
   }
   if (info.usesL && conf.l < 1) {
-    std::snprintf(buffer, sizeof buffer, "File conf.txt: field l must be at least 1 in mode %d, found %d.\n", conf.mode,
+    return formatText("File conf.txt: field l must be at least 1 in mode %d, found %d.\n", conf.mode,
                   conf.l);
-    return buffer;
   }
   if (info.usesWorkload) {
     if (!(conf.selectivity > 0)) {
-      std::snprintf(buffer, sizeof buffer, "File conf.txt: field selectivity must be greater than 0 in mode %d, found %g.\n",
+      return formatText("File conf.txt: field selectivity must be greater than 0 in mode %d, found %g.\n",
                     conf.mode, conf.selectivity);
-      return buffer;
     }
     if (conf.noOfQuery < 0) {
-      std::snprintf(buffer, sizeof buffer, "File conf.txt: field noOfQuery must be at least 0 in mode %d, found %d.\n",
+      return formatText("File conf.txt: field noOfQuery must be at least 0 in mode %d, found %d.\n",
                     conf.mode, conf.noOfQuery);
-      return buffer;
     }
     if (conf.queryDimension < 0) {
-      std::snprintf(buffer, sizeof buffer, "File conf.txt: field queryDimension must be at least 0 in mode %d, found %d.\n",
+      return formatText("File conf.txt: field queryDimension must be at least 0 in mode %d, found %d.\n",
                     conf.mode, conf.queryDimension);
-      return buffer;
     }
   }
   if (info.usesInfoLoss) {
     for (int a = 0; a < data.noOfAttr; ++a)
       if (tables[a].topCoverage < 2) {
-        std::snprintf(buffer, sizeof buffer,
-                      "File %s: attribute %d has a single leaf code; mode %d measures information loss and distortion "
-                      "relative to at least two.\n",
-                      conf.genFile.c_str(), a, conf.mode);
-        return buffer;
+        return formatText(
+            "File %s: attribute %d has a single leaf code; mode %d measures information loss and distortion "
+            "relative to at least two.\n",
+            conf.genFile.c_str(), a, conf.mode);
       }
   }
   return {};

@@ -1,29 +1,13 @@
 #include "setup/readData.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
 #include "setup/qsort.h"
+#include "setup/textFormat.h"
 #include "setup/tokenReader.h"
 
 namespace {
-
-std::string message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Sized to the text: paths may hold up to 2047 characters, and a message must
-// never lose its end of line.
-std::string message(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, fmt, args);
-  va_end(args);
-  std::string text(n > 0 ? n : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, fmt, again);
-  va_end(again);
-  return text;
-}
 
 // Lexicographic key: the chosen codes, first chosen attribute first.
 struct lexKey {
@@ -50,10 +34,10 @@ readResult<dataSet> readData(const config& conf) {
     int size = 0;
     const auto st = domainReader->nextInt(size);
     if (st != tokenReader::status::ok)
-      return R::failure(message("File %s: domain entry %d (attribute %d) expects an integer, found %s.\n",
+      return R::failure(formatText("File %s: domain entry %d (attribute %d) expects an integer, found %s.\n",
                                 conf.domainFile.c_str(), a, a, describeFound(st, *domainReader).c_str()));
     if (size < 1)
-      return R::failure(message("File %s: domain entry %d (attribute %d) must be at least 1, found %d.\n",
+      return R::failure(formatText("File %s: domain entry %d (attribute %d) must be at least 1, found %d.\n",
                                 conf.domainFile.c_str(), a, a, size));
     d.domainSize.push_back(size);
   }
@@ -64,10 +48,10 @@ readResult<dataSet> readData(const config& conf) {
       int code = 0;
       const auto st = dataReader->nextInt(code);
       if (st != tokenReader::status::ok)
-        return R::failure(message("File %s: row %d, attribute %d expects an integer code, found %s.\n",
+        return R::failure(formatText("File %s: row %d, attribute %d expects an integer code, found %s.\n",
                                   conf.dataFile.c_str(), t, a, describeFound(st, *dataReader).c_str()));
       if (code < 0 || code >= d.domainSize[a])
-        return R::failure(message("File %s: row %d, attribute %d holds %d, expected a code from 0 to %d.\n",
+        return R::failure(formatText("File %s: row %d, attribute %d holds %d, expected a code from 0 to %d.\n",
                                   conf.dataFile.c_str(), t, a, code, d.domainSize[a] - 1));
       row[a] = attrValue{code, 0};
     }
