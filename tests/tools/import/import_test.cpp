@@ -577,6 +577,24 @@ TEST_F(ImportTool, HarnessListsTheSignaturesOfTheImport) {
             "           prob. = (0.5000000000, 0.5000000000)\n");
 }
 
+// Mode 41 on the import: with l = 2 anatomy pairs the six rows as (5, 4), (1, 3) and (2, 0)
+// (bucket sizes 2 1 2 1, then 1 1 1 1, then 1 1 0 0, in the order of the descending
+// quicksort); the first two pairs hold a chronic disease (codes 2-3), the third does not.
+TEST_F(ImportTool, HarnessReportsOnTheImportInMode41) {
+  const ToolRun r = run(standardArgs("out", {"--epsilon", "0.5", "--l", "2", "--queries", "5", "--mode", "41"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const commandResult harness = runIn(path("out"), shellQuote(MICROANON_BIN));
+  EXPECT_EQ(harness.status, 0) << harness.output;
+  EXPECT_NE(harness.output.find("Avg. eq. tuple size = 2.000000\n"), std::string::npos) << harness.output;
+  EXPECT_NE(harness.output.find("Total no. of eq. classes = 3\n"), std::string::npos);
+  EXPECT_NE(harness.output.find("Total no. of eq. classes with sen. values = 2\n"), std::string::npos);
+  const std::string error = readFile(path("out/error.txt"));
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 12);
+  EXPECT_NE(error.find("\n\n3\n2\n"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists(path("out/time.txt")));
+  EXPECT_TRUE(fs::exists(path("out/debug.txt")));
+}
+
 // The harness accepts the committed Adult sample through the mode-31 folder's relative paths.
 TEST_F(ImportTool, HarnessReadsTheAdultSampleInMode31) {
   const fs::path adult = fs::path(MICROANON_SOURCE_DIR) / "examples" / "adult";
