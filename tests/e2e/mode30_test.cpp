@@ -68,4 +68,26 @@ TEST(Mode30, WorkBudgetStopsTheRunAndRemovesItsFiles) {
   EXPECT_FALSE(dir.exists("violate.txt"));
 }
 
+TEST(Mode30, SensitiveDomainOfOneValue) {
+  // Every tuple holds the one sensitive code, which counts as sensitive: one
+  // group, recoded to value 1, counted in an array of two entries. Its single
+  // world links every member to value 1 with probability 1.
+  scratchDir dir;
+  dir.write("data.txt", "0 0\n0 0\n1 0\n1 0\n");
+  dir.write("domain.txt", "2\n1\n");
+  dir.write("gen.txt", "2\n2\n\n3\n0 0 0 1 0\n0 0 1 1 0\n1 0 0 1 0\n");
+  dir.write("senset.txt", "1\n\n1\n0\n\n");
+  confFields f;
+  f.noOfTuple = 4;
+  f.noOfAttr = 2;
+  f.senLow = f.senHigh = 0;
+  f.l = 2;
+  f.mode = 30;
+  dir.write("conf.txt", confText(f));
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("Iteration No. 1....    (0.0000, 1.0000, 0.0000, 1.0000)\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("prop of violations   : 1.000000\navg. credibility     : 1.000000\n"), std::string::npos);
+}
+
 }  // namespace
