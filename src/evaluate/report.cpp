@@ -22,18 +22,11 @@ equivalenceClass evaluationReport(dataSet& data, config& conf, const std::vector
   const int noOfQID = variant.noOfQID;
   const int noOfSenValue = variant.noOfSenValue;
 
-  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
-  std::printf(" Sample threshold = %d\n", sampleSize);
-  std::printf("Generating signatures...\n");
-  sigGroupGroupGroup signatures = sig_findAllSignature(data, sampleSize);
-  sig_printStatistics(stdout, signatures);
-  std::printf("Finding the global distributions...\n");
-  const globalDistribution distribution = sig_findGlobalDistributionFromOrgTable(conf, signatures, data, 2);
+  const tableSignatures table = sig_buildTableSignatures(conf, data);
+  const sigGroupGroupGroup& signatures = table.signatures;
+  const globalDistribution& distribution = table.distribution;
 
-  if (variant.debugOpen != opening::first) {
-    context.t1 = takeSnapshot();
-    context.t1Taken = true;
-  }
+  if (!variant.anonymizerTakesT1) context.t1 = takeSnapshot();
   if (variant.debugOpen == opening::beforeAnonymizer) context.debug = openResultFile("debug.txt");
   equivalenceClass groups = variant.anonymize(context);
   if (variant.debugOpen == opening::afterAnonymizer) context.debug = openResultFile("debug.txt");

@@ -23,8 +23,7 @@ struct reportContext {
   config& conf;
   const std::vector<genHierarchy>& tables;
   FILE* debug = nullptr;  // open when the anonymizer runs unless the debug file opens after it
-  timeSnapshot t1{};
-  bool t1Taken = false;  // an anonymizer that takes t1 itself sets it
+  timeSnapshot t1{};  // end of the pre-processing; an anonymizer that takes it itself sets it
 };
 
 struct reportVariant {
@@ -38,8 +37,10 @@ struct reportVariant {
   int noOfQID = 0;
   int noOfSenValue = 0;
 
-  // The anonymizer (step 6). It may take t1 itself (context.t1Taken).
+  // The anonymizer. The pre-processing time ends before it unless the
+  // anonymizer takes the snapshot itself (into context.t1), part-way through.
   std::function<equivalenceClass(reportContext&)> anonymize;
+  bool anonymizerTakesT1 = false;
 
   // Steps 7 to 9 (generalized values, sensitive cells and counts, the two
   // sensitivity-class counts) run after the anonymizer.

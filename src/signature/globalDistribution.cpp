@@ -69,3 +69,15 @@ void sig_print(FILE* stream, const sig& s, int noOfClass) {
 void sig_printSignatureGroupGroupGroup(FILE* stream, const sigGroupGroupGroup& signatures, int noOfClass) {
   printLevels(stream, signatures, true, noOfClass);
 }
+
+tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data) {
+  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  std::printf(" Sample threshold = %d\n", sampleSize);
+  std::printf("Generating signatures...\n");
+  tableSignatures t;
+  t.signatures = sig_findAllSignature(data, sampleSize);
+  sig_printStatistics(stdout, t.signatures);
+  std::printf("Finding the global distributions...\n");
+  t.distribution = sig_findGlobalDistributionFromOrgTable(conf, t.signatures, data, 2);
+  return t;
+}

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 
 #include "support/harness.h"
@@ -10,6 +9,26 @@ namespace {
 std::string maskTimes(const std::string& text) {
   static const std::regex times("(User|System) time : [0-9.]+ seconds");
   return std::regex_replace(text, times, "$1 time : TIME seconds");
+}
+
+// A mode-30 run on one QID attribute (codes 0 and 1) and the sensitive
+// attribute, both with two-level hierarchies; the one sensitive code is
+// senCode.
+void writeLinkageInputs(const scratchDir& dir, const std::string& data, int noOfTuple, int noOfSenValue, int senCode,
+                        int l) {
+  dir.write("data.txt", data);
+  dir.write("domain.txt", "2\n" + std::to_string(noOfSenValue) + "\n");
+  std::string gen = "2\n2\n\n" + std::to_string(2 + noOfSenValue) + "\n0 0 0 1 0\n0 0 1 1 0\n";
+  for (int v = 0; v < noOfSenValue; ++v) gen += "1 0 " + std::to_string(v) + " 1 0\n";
+  dir.write("gen.txt", gen);
+  dir.write("senset.txt", "1\n\n1\n" + std::to_string(senCode) + "\n\n");
+  confFields f;
+  f.noOfTuple = noOfTuple;
+  f.noOfAttr = 2;
+  f.senLow = f.senHigh = senCode;
+  f.l = l;
+  f.mode = 30;
+  dir.write("conf.txt", confText(f));
 }
 
 void expectRunMatches(const std::string& fixture) {
@@ -44,19 +63,9 @@ TEST(Mode30, WorkBudgetStopsTheRunAndRemovesItsFiles) {
   // 8,001 tuples, one of them sensitive, l = 8,000: one group of 8,001 members
   // with two signatures, whose 8,001 worlds of 8,001 entries exceed the budget.
   scratchDir dir;
-  std::ofstream data(dir.path() / "data.txt");
-  for (int t = 0; t < 8001; ++t) data << t % 2 << " " << (t == 8000 ? 1 : 0) << "\n";
-  data.close();
-  dir.write("domain.txt", "2\n2\n");
-  dir.write("gen.txt", "2\n2\n\n4\n0 0 0 1 0\n0 0 1 1 0\n1 0 0 1 0\n1 0 1 1 0\n");
-  dir.write("senset.txt", "1\n\n1\n1\n\n");
-  confFields f;
-  f.noOfTuple = 8001;
-  f.noOfAttr = 2;
-  f.senLow = f.senHigh = 1;
-  f.l = 8000;
-  f.mode = 30;
-  dir.write("conf.txt", confText(f));
+  std::string data;
+  for (int t = 0; t < 8001; ++t) data += std::to_string(t % 2) + (t == 8000 ? " 1\n" : " 0\n");
+  writeLinkageInputs(dir, data, 8001, 2, 1, 8000);
   const commandResult r = runHarness(dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("Linkage analysis stopped: signature set size 1, attribute set 0 (attributes 0), group 0 "
@@ -73,17 +82,7 @@ TEST(Mode30, SensitiveDomainOfOneValue) {
   // group, recoded to value 1, counted in an array of two entries. Its single
   // world links every member to value 1 with probability 1.
   scratchDir dir;
-  dir.write("data.txt", "0 0\n0 0\n1 0\n1 0\n");
-  dir.write("domain.txt", "2\n1\n");
-  dir.write("gen.txt", "2\n2\n\n3\n0 0 0 1 0\n0 0 1 1 0\n1 0 0 1 0\n");
-  dir.write("senset.txt", "1\n\n1\n0\n\n");
-  confFields f;
-  f.noOfTuple = 4;
-  f.noOfAttr = 2;
-  f.senLow = f.senHigh = 0;
-  f.l = 2;
-  f.mode = 30;
-  dir.write("conf.txt", confText(f));
+  writeLinkageInputs(dir, "0 0\n0 0\n1 0\n1 0\n", 4, 1, 0, 2);
   const commandResult r = runHarness(dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.output.find("Iteration No. 1....    (0.0000, 1.0000, 0.0000, 1.0000)\n"), std::string::npos) << r.output;
