@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "setup/runtime.h"
+#include "setup/textFormat.h"
 
 std::vector<float> g_prob;
 
@@ -175,8 +176,8 @@ void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet
 
 namespace {
 std::string setName(int size, int index, const sigGroup& signatures) {
-  std::string name = "size " + std::to_string(size) + ", attribute set " + std::to_string(index) + " (attributes";
-  for (int a : signatures.items[0].dimNo) name += " " + std::to_string(a);
+  std::string name = formatText("size %d, attribute set %d (attributes", size, index);
+  for (int a : signatures.items[0].dimNo) name += formatText(" %d", a);
   return name + ")";
 }
 }  // namespace

@@ -71,6 +71,11 @@ std::string atLine(const std::string& path, int line, const std::string& message
   return path + ":" + std::to_string(line) + ": " + message;
 }
 
-std::string quoteLabel(std::string_view label) { return "\"" + std::string(label) + "\""; }
+std::string quoteLabel(std::string_view label) {
+  std::string quoted(1, '"');
+  quoted.append(label);
+  quoted.push_back('"');
+  return quoted;
+}
 
 }  // namespace microanon_import

@@ -158,7 +158,10 @@ class ImportTool : public ::testing::Test {
 
   ToolRun run(const std::vector<std::string>& args) const {
     std::string command = shellQuote(MICROANON_IMPORT_BIN);
-    for (const std::string& arg : args) command += " " + shellQuote(arg);
+    for (const std::string& arg : args) {
+      command += ' ';
+      command += shellQuote(arg);
+    }
     command += " >" + shellQuote(path("stdout.txt")) + " 2>" + shellQuote(path("stderr.txt"));
     const int raw = std::system(command.c_str());
     ToolRun result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(path("stdout.txt")),
