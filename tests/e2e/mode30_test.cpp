@@ -6,11 +6,6 @@
 
 namespace {
 
-std::string maskTimes(const std::string& text) {
-  static const std::regex times("(User|System) time : [0-9.]+ seconds");
-  return std::regex_replace(text, times, "$1 time : TIME seconds");
-}
-
 // A mode-30 run on one QID attribute (codes 0 and 1) and the sensitive
 // attribute, both with two-level hierarchies; the one sensitive code is
 // senCode.
@@ -46,6 +41,11 @@ void expectRunMatches(const std::string& fixture) {
 }
 
 TEST(Mode30, GroupsWithoutWorldsAsWorkedOutByHand) { expectRunMatches("tests/e2e/fixtures/mode30-noworlds"); }
+
+// Nine tuples in four anatomy groups with two or three possible worlds each; three signature
+// sets: one whose Newton iteration never settles, one that converges, one whose Jacobian is
+// singular (see the fixture's README and expected.py, which derive every expected byte).
+TEST(Mode30, GroupsWithWorldsMatchTheIndependentWorking) { expectRunMatches("tests/e2e/fixtures/mode30-hand"); }
 
 TEST(Mode30, SmallExampleRegression) { expectRunMatches("tests/e2e/fixtures/mode30-small"); }
 

@@ -10,11 +10,6 @@ namespace {
 const std::string kFixture = "tests/e2e/fixtures/mode41-hand";
 const char* const kResultFiles[] = {"debug.txt", "error.txt", "time.txt"};
 
-std::string maskTimes(const std::string& text) {
-  static const std::regex times("(User|System) time : [0-9.]+ seconds");
-  return std::regex_replace(text, times, "$1 time : TIME seconds");
-}
-
 // The fields of the fixture's conf.txt, so that a test can change one of them.
 confFields fixtureFields() {
   confFields f;

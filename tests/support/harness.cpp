@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -53,6 +54,11 @@ commandResult runIn(const std::filesystem::path& folder, const std::string& comm
 }
 
 commandResult runHarness(const scratchDir& dir) { return runIn(dir.path(), std::string("'") + MICROANON_BIN + "'"); }
+
+std::string maskTimes(const std::string& text) {
+  static const std::regex times("(User|System) time : [0-9.]+ seconds");
+  return std::regex_replace(text, times, "$1 time : TIME seconds");
+}
 
 std::string readSourceFile(const std::string& relativePath) {
   std::ifstream in(std::filesystem::path(MICROANON_SOURCE_DIR) / relativePath, std::ios::binary);

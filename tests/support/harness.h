@@ -34,6 +34,10 @@ commandResult runIn(const std::filesystem::path& folder, const std::string& comm
 // Runs the harness (build/microanon) in the folder.
 commandResult runHarness(const scratchDir& dir);
 
+// The text with the numbers of its "User time : %f seconds" and "System time"
+// lines replaced by TIME, so that runs compare byte for byte.
+std::string maskTimes(const std::string& text);
+
 // Contents of a file of the source tree (relative to the repository root).
 std::string readSourceFile(const std::string& relativePath);
 
