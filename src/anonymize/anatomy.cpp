@@ -92,28 +92,17 @@ equivalenceClass anatomy_bucketize(const dataSet& data, std::vector<mySet>& buck
     }
     insertEqTupleIntoEqClass(eqClass, std::move(g));
   }
-  // Residual pass over the buckets of the sensitive values: a bucket is
-  // treated as holding its value.
-  for (int v = 0; v < s; ++v) {
-    mySet& bucket = buckets[v];
+  // Residual pass over the buckets in order. A bucket of a sensitive value is
+  // treated as holding its value; the buckets beyond the sensitive values
+  // exist only after a split, and their tuples keep their own values.
+  for (int b = 0; b < static_cast<int>(buckets.size()); ++b) {
+    const mySet& bucket = buckets[b];
+    auto codeOf = [&](int id) { return b < s ? b : data.tuple[id][data.noOfAttr - 1].value; };
     if (bucket.count() == 1) {
-      placeLoneTuple(eqClass, bucket.items[0], v);
+      placeLoneTuple(eqClass, bucket.items[0], codeOf(bucket.items[0]));
     } else if (bucket.count() >= 2) {
       equivalenceTuple g;
-      for (int id : bucket.items) appendMember(g, id, v);
-      insertEqTupleIntoEqClass(eqClass, std::move(g));
-    }
-  }
-  // Buckets beyond the sensitive values exist only after a split; their tuples
-  // keep their own values.
-  for (int b = s; b < static_cast<int>(buckets.size()); ++b) {
-    mySet& bucket = buckets[b];
-    if (bucket.count() == 1) {
-      const int id = bucket.items[0];
-      placeLoneTuple(eqClass, id, data.tuple[id][data.noOfAttr - 1].value);
-    } else if (bucket.count() >= 2) {
-      equivalenceTuple g;
-      for (int id : bucket.items) appendMember(g, id, data.tuple[id][data.noOfAttr - 1].value);
+      for (int id : bucket.items) appendMember(g, id, codeOf(id));
       insertEqTupleIntoEqClass(eqClass, std::move(g));
     }
   }

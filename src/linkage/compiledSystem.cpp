@@ -18,7 +18,7 @@ float factorValue(float x, int power) {
 }
 
 // A product folded left to right: the coefficient (if present) first.
-float monomialValue(const compiledMonomial& m, const float* x) {
+float monomialValue(const worldMonomial& m, const float* x) {
   size_t i = 0;
   float acc;
   if (m.hasCoefficient) {
@@ -93,12 +93,12 @@ struct pendingEntry {
   std::vector<int> matching;
 };
 
-compiledGroup buildStructure(const std::vector<compiledMonomial>& weights, const std::vector<pendingEntry>& entries) {
+compiledGroup buildStructure(const std::vector<worldMonomial>& weights, const std::vector<pendingEntry>& entries) {
   compiledGroup cg;
   const int w = static_cast<int>(weights.size());
   cg.worldCount = w;
   cg.weightStart.push_back(0);
-  for (const compiledMonomial& m : weights) {
+  for (const worldMonomial& m : weights) {
     cg.weightHasCoefficient.push_back(m.hasCoefficient ? 1 : 0);
     cg.weightCoefficient.push_back(m.coefficient);
     cg.weightVar.insert(cg.weightVar.end(), m.var.begin(), m.var.end());
@@ -113,7 +113,7 @@ compiledGroup buildStructure(const std::vector<compiledMonomial>& weights, const
   cg.survivingStart.push_back(0);
   for (size_t q = 0; q < nv; ++q) {
     for (int k = 0; k < w; ++k) {
-      const compiledMonomial& m = weights[k];
+      const worldMonomial& m = weights[k];
       const auto it = std::find(m.var.begin(), m.var.end(), cg.vars[q]);
       char survives = 0, constantOnly = 0;
       float coefficient = 0.0f;
@@ -187,29 +187,8 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
     }
     worlds_[g] = possWorld_createAllPossWorldFromOneEqClass(group, a);
     units += static_cast<long long>(worlds_[g].size()) * size;
-    // Weights: the constant of the members without a signature, then one
-    // variable per (signature, value) pair in order of its first member.
-    for (const possWorld& w : worlds_[g]) {
-      compiledMonomial m;
-      float b = 1.0f;
-      for (int p = 0; p < size; ++p)
-        if (tupleMap[group.member[p]] == -1) b *= static_cast<float>(group.noOfEachSen[w[p]]) / static_cast<float>(size);
-      m.hasCoefficient = b != 1.0f;
-      m.coefficient = b;
-      for (int p = 0; p < size; ++p) {
-        const int s = tupleMap[group.member[p]];
-        if (s == -1) continue;
-        const int var = w[p] + a * s;
-        const auto it = std::find(m.var.begin(), m.var.end(), var);
-        if (it == m.var.end()) {
-          m.var.push_back(var);
-          m.power.push_back(1);
-        } else {
-          ++m.power[it - m.var.begin()];
-        }
-      }
-      weights_[g].push_back(std::move(m));
-    }
+    for (const possWorld& w : worlds_[g])
+      weights_[g].push_back(possWorld_createMonomialFromOnePossWorld(group, w, a, tupleMap));
   }
 
   noOfMemberOfSig_.resize(signatures.count());
@@ -265,7 +244,7 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
     int structure = -1;
     if (!entries.empty()) {
       std::string key;
-      for (const compiledMonomial& m : weights_[g]) {
+      for (const worldMonomial& m : weights_[g]) {
         appendInt(key, m.hasCoefficient);
         appendFloat(key, m.coefficient);
         appendInt(key, static_cast<int>(m.var.size()));
@@ -319,7 +298,7 @@ compiledSystem::~compiledSystem() = default;
 
 void compiledSystem::worldWeights(int g, const float* x, std::vector<float>& out) const {
   out.clear();
-  for (const compiledMonomial& m : weights_[g]) out.push_back(monomialValue(m, x));
+  for (const worldMonomial& m : weights_[g]) out.push_back(monomialValue(m, x));
 }
 
 void compiledSystem::evaluateStructures(const float* x, bool derivatives) {

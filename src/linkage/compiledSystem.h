@@ -19,14 +19,6 @@
 //   F(s, v) = N(s) x(s, v) - t_1 - t_2 ..., dF/dx_j = [N(s) if j is x(s, v)]
 //   - d_1 - d_2 ... (a first term with a minus sign starts from 0.0).
 
-// A group's worlds and their weights as monomials.
-struct compiledMonomial {
-  bool hasCoefficient = false;  // the constant comes first only when it differs from 1.0
-  float coefficient = 1.0f;
-  std::vector<int> var;    // variable numbers, in factor order
-  std::vector<int> power;  // their powers
-};
-
 struct compiledGroup;  // defined in the implementation
 
 // Work a signature set's system needs, counted before it is built.
@@ -66,7 +58,7 @@ class compiledSystem : public equationSystem {
   int a_ = 0;
   std::string error_;
   std::vector<std::vector<possWorld>> worlds_;          // per group of the class
-  std::vector<std::vector<compiledMonomial>> weights_;  // per group of the class
+  std::vector<std::vector<worldMonomial>> weights_;  // per group of the class
   std::vector<float> noOfMemberOfSig_;                  // N(s) as float, per signature
   // Per equation, its operands after N(s) x(s, v), in group order: a constant
   // (structure < 0) or quotient `entry` of a distinct group structure.

@@ -81,34 +81,39 @@ std::vector<possWorld> possWorld_createAllPossWorldFromOneEqClass(const equivale
   return possWorld_createAllPossPositionForAllValue(0, group.noOfEachSen, a, group.noOfMember());
 }
 
-std::unique_ptr<term> possWorld_createOneTermFromOnePossWorld(const equivalenceTuple& group, const possWorld& world,
-                                                             int a, const std::vector<int>& tupleMap) {
+worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& group, const possWorld& world, int a,
+                                                       const std::vector<int>& tupleMap) {
   const int n = group.noOfMember();
+  worldMonomial m;
   float b = 1.0f;
   for (int p = 0; p < n; ++p)
     if (tupleMap[group.member[p]] == -1)
       b *= static_cast<float>(group.noOfEachSen[world[p]]) / static_cast<float>(n);
-  // (signature, value) pairs in order of their first member, with multiplicity.
-  std::vector<std::pair<int, int>> pairs;
-  std::vector<int> multiplicity;
+  m.hasCoefficient = b != 1.0f;
+  m.coefficient = b;
   for (int p = 0; p < n; ++p) {
     const int s = tupleMap[group.member[p]];
     if (s == -1) continue;
-    const std::pair<int, int> key{s, world[p]};
-    const auto it = std::find(pairs.begin(), pairs.end(), key);
-    if (it == pairs.end()) {
-      pairs.push_back(key);
-      multiplicity.push_back(1);
+    const int var = world[p] + a * s;
+    const auto it = std::find(m.var.begin(), m.var.end(), var);
+    if (it == m.var.end()) {
+      m.var.push_back(var);
+      m.power.push_back(1);
     } else {
-      ++multiplicity[it - pairs.begin()];
+      ++m.power[it - m.var.begin()];
     }
   }
+  return m;
+}
+
+std::unique_ptr<term> possWorld_createOneTermFromOnePossWorld(const equivalenceTuple& group, const possWorld& world,
+                                                             int a, const std::vector<int>& tupleMap) {
+  const worldMonomial m = possWorld_createMonomialFromOnePossWorld(group, world, a, tupleMap);
   std::vector<std::unique_ptr<term>> factors;
-  if (b != 1.0f) factors.push_back(makeConstant(b));
-  for (size_t i = 0; i < pairs.size(); ++i)
-    factors.push_back(makeVariable(pairs[i].second + a * pairs[i].first, multiplicity[i]));
-  if (factors.size() == 1 && term_getLiteral(factors[0].get()) && !term_getLiteral(factors[0].get())->isConstant)
-    return std::move(factors[0]);
+  if (m.hasCoefficient) factors.push_back(makeConstant(m.coefficient));
+  for (size_t i = 0; i < m.var.size(); ++i) factors.push_back(makeVariable(m.var[i], m.power[i]));
+  // A product of a single variable is that literal itself.
+  if (factors.size() == 1 && !m.hasCoefficient) return std::move(factors[0]);
   return makeUniformOperation(std::move(factors), TERM_OP_MUL);
 }
 

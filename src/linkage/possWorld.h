@@ -34,7 +34,20 @@ int possWorld_isAllHaveSameSig(const equivalenceTuple& group);
 // The group's worlds: none when every member has the same sigNo.
 std::vector<possWorld> possWorld_createAllPossWorldFromOneEqClass(const equivalenceTuple& group, int a);
 
-// The weight of one world as a product of an optional constant (the product of
+// The weight of one world as a monomial: the product of n(v)/N over the
+// members without a signature (in single precision, member order), kept only
+// when it differs from 1.0, then one variable per (signature, value) pair in
+// order of the pair's first member, with the pair's multiplicity as power.
+struct worldMonomial {
+  bool hasCoefficient = false;
+  float coefficient = 1.0f;
+  std::vector<int> var;    // variable numbers, in factor order
+  std::vector<int> power;  // their powers
+};
+worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& group, const possWorld& world, int a,
+                                                       const std::vector<int>& tupleMap);
+
+// The weight of one world as a term: the product of an optional constant (the product of
 // n(v)/N over the members without a signature, first, only when it differs
 // from 1.0) and one variable literal per (signature, value) pair, in order of
 // the pair's first member, with the pair's multiplicity as power.

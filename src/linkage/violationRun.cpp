@@ -40,8 +40,6 @@ const linkageAnonymizer* findAnonymizer(int mode) {
 
 }  // namespace
 
-bool violationRunSupports(int mode) { return findAnonymizer(mode) != nullptr; }
-
 void transformToBinary_forEqTuple(const config& conf, equivalenceTuple& eqTuple) {
   for (attrValue& c : eqTuple.senValue) c.value = isInSensitiveRange(c.value, conf) ? 1 : 0;
 }

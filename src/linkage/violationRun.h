@@ -19,6 +19,3 @@ void calViolationMain(dataSet& data, config& conf, const std::vector<genHierarch
 void transformToBinary_forEqTuple(const config& conf, equivalenceTuple& eqTuple);
 void transformToBinary_forTuple(const config& conf, std::vector<attrValue>& tuple, int noOfAttr);
 void transformToBinaryData(const config& conf, equivalenceClass& eqClass, dataSet& data);
-
-// Whether the linkage run of a mode is available (its anonymizer exists).
-bool violationRunSupports(int mode);

@@ -42,8 +42,6 @@ void fatalMessage(const char* format, ...) {
   fatalExit();
 }
 
-void resetResultFiles() { createdFiles().clear(); }
-
 timeSnapshot takeSnapshot() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -20,9 +20,6 @@ void closeResultFile(FILE* file);
 // Prints one message line (printf format) to standard output, then fatalExit.
 [[noreturn]] void fatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Forget the registered result files (tests only).
-void resetResultFiles();
-
 // Resource usage of the process at one moment: user and system time as
 // seconds + microseconds.
 struct timeSnapshot {
