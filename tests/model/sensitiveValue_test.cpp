@@ -89,11 +89,11 @@ TEST(SensitiveValue, EditToANonSensitiveCodeDrawsOnceAndMovesOneCount) {
 }
 
 TEST(SensitiveValue, EditDrawsFromTheRunsSequence) {
-  // Without a replacement source the draws are the C library's rand() values.
+  // Without a replacement source the draws are the run generator's values.
   equivalenceTuple g = groupOfFour(kTable);
-  std::srand(1);
-  const int r1 = std::rand(), r2 = std::rand();
-  std::srand(1);
+  additiveFeedbackGenerator fresh;
+  const int r1 = fresh.next(), r2 = fresh.next();
+  randomRestart();
   const long before = randomDrawCount();
   changeNewSenValueToNonSenInTupleInEqTuple(g, 0, 1, 3);
   changeNewSenValueToNonSenInTupleInEqTuple(g, 1, 0, 2);
