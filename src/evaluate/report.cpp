@@ -39,6 +39,7 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   }
   const mechAllGroup published = transformFromEqClassToMechAllGroup(groups, noOfSenValue);
   const timeSnapshot t2 = takeSnapshot();
+  writePublishedTable(conf, data, groups, variant.publication);
 
   std::printf("Generating predicates...\n");
   const allCondition workload = predicate_generateAllCondition(conf.noOfQuery, conf.queryDimension, noOfQID,

@@ -6,6 +6,7 @@
 
 #include "model/anonymizer.h"
 #include "model/equivalence.h"
+#include "model/publishedTable.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
@@ -48,6 +49,9 @@ struct reportVariant {
   bool considerNewSen = false;
   // Lines appended to error.txt after line 12.
   std::function<void(FILE*, const equivalenceClass&)> extraErrorLines;
+  // The release written to outputFile once the groups are complete and their
+  // published sensitive values set (right after the measured time ends).
+  publicationVariant publication;
 };
 
 // Runs the report around the variant's anonymizer; returns the anonymized

@@ -27,6 +27,7 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   if (variant.refillSensitiveValues) createSenValueInEqClass(groups, data, data.domainSize[data.noOfAttr - 1]);
   if (variant.anonymizerWritesDebug) context.debug = reopenResultFileForAppend(context.debug, "debug.txt");
   FILE* const debug = context.debug;
+  writePublishedTable(conf, data, groups, variant.publication);
 
   std::printf("Transforming ...\n");
   transformToBinaryData(conf, groups, data);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/anonymizer.h"
+#include "model/publishedTable.h"
 
 // How one linkage mode anonymizes before the analysis.
 struct linkageVariant {
@@ -12,6 +13,9 @@ struct linkageVariant {
   // the run then appends its summary, probabilities and times after that
   // output instead of overwriting it.
   bool anonymizerWritesDebug = false;
+  // The release written to outputFile from the anonymizer's groups (after the
+  // refill, before the 0/1 recoding).
+  publicationVariant publication;
 };
 
 // The linkage run: anonymize with the variant's anonymizer, recode the

@@ -40,6 +40,12 @@ FILE* reopenResultFileForAppend(FILE* open, const char* name) {
   return f;
 }
 
+void registerResultFile(const std::string& name) {
+  for (const std::string& n : createdFiles())
+    if (n == name) return;
+  createdFiles().push_back(name);
+}
+
 void fatalExit() {
   for (const std::string& name : createdFiles()) std::remove(name.c_str());
   createdFiles().clear();

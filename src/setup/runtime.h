@@ -18,6 +18,10 @@ void closeResultFile(FILE* file);
 // there. The name stays among the run's result files.
 FILE* reopenResultFileForAppend(FILE* open, const char* name);
 
+// Adds a file to the run's result files, so that a fatal stop removes it
+// (a file written under a temporary name and renamed into place, for one).
+void registerResultFile(const std::string& name);
+
 // Stops the run after a fatal error: removes every result file this run has
 // created, so that none poses as a result, and exits with status 1.
 [[noreturn]] void fatalExit();

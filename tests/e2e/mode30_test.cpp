@@ -75,6 +75,8 @@ TEST(Mode30, WorkBudgetStopsTheRunAndRemovesItsFiles) {
       << r.output;
   EXPECT_FALSE(dir.exists("debug.txt"));
   EXPECT_FALSE(dir.exists("violate.txt"));
+  EXPECT_FALSE(dir.exists("output.txt"));  // the published table, written before the analysis
+  EXPECT_FALSE(dir.exists("output-sensitive.txt"));
 }
 
 TEST(Mode30, SensitiveDomainOfOneValue) {

@@ -1,0 +1,76 @@
+#include "model/publishedTable.h"
+
+#include <cstdio>
+#include <map>
+
+#include "setup/stagedResultFile.h"
+
+std::string sensitiveTablePath(const std::string& outputFile) {
+  const size_t slash = outputFile.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = outputFile.find_last_of('.');
+  if (dot == std::string::npos || dot <= nameStart) return outputFile + "-sensitive";
+  return outputFile.substr(0, dot) + "-sensitive" + outputFile.substr(dot);
+}
+
+namespace {
+int publishedSensitive(const equivalenceTuple& g, int position, const dataSet& data, bool distorted) {
+  if (distorted) return g.newSenValue[position].value;
+  return data.tuple[g.member[position]][data.noOfAttr - 1].value;
+}
+
+void writeBucketization(const config& conf, const dataSet& data, const equivalenceClass& groups, bool distorted) {
+  const int noOfQID = data.noOfAttr - 1;
+  stagedResultFile qidTable(conf.outputFile);
+  FILE* out = qidTable.stream();
+  std::fprintf(out, "tuple");
+  for (int a = 0; a < noOfQID; ++a) std::fprintf(out, ",qid%d", a);
+  std::fprintf(out, ",group\n");
+  for (int gNo = 0; gNo < groups.noOfEqTuple(); ++gNo) {
+    const equivalenceTuple& g = groups.eqTuple[gNo];
+    for (int t : g.member) {
+      std::fprintf(out, "%d", t);
+      for (int a = 0; a < noOfQID; ++a) std::fprintf(out, ",%d", data.tuple[t][a].value);
+      std::fprintf(out, ",%d\n", gNo);
+    }
+  }
+  stagedResultFile senTable(sensitiveTablePath(conf.outputFile));
+  out = senTable.stream();
+  std::fprintf(out, "group,sensitive,count\n");
+  for (int gNo = 0; gNo < groups.noOfEqTuple(); ++gNo) {
+    const equivalenceTuple& g = groups.eqTuple[gNo];
+    std::map<int, int> counts;
+    for (int p = 0; p < g.noOfMember(); ++p) ++counts[publishedSensitive(g, p, data, distorted)];
+    for (const auto& [value, count] : counts) std::fprintf(out, "%d,%d,%d\n", gNo, value, count);
+  }
+  qidTable.commit();
+  senTable.commit();
+}
+
+void writeGeneralization(const config& conf, const dataSet& data, const equivalenceClass& groups, bool distorted) {
+  const int noOfQID = data.noOfAttr - 1;
+  stagedResultFile table(conf.outputFile);
+  FILE* out = table.stream();
+  std::fprintf(out, "group");
+  for (int a = 0; a < noOfQID; ++a) std::fprintf(out, ",qid%d,qid%d_level", a, a);
+  std::fprintf(out, ",sensitive\n");
+  for (int gNo = 0; gNo < groups.noOfEqTuple(); ++gNo) {
+    const equivalenceTuple& g = groups.eqTuple[gNo];
+    for (int p = 0; p < g.noOfMember(); ++p) {
+      std::fprintf(out, "%d", gNo);
+      for (int a = 0; a < noOfQID; ++a) std::fprintf(out, ",%d,%d", g.value[a].value, g.value[a].level);
+      std::fprintf(out, ",%d\n", publishedSensitive(g, p, data, distorted));
+    }
+  }
+  table.commit();
+}
+}  // namespace
+
+void writePublishedTable(const config& conf, const dataSet& data, const equivalenceClass& groups,
+                         const publicationVariant& variant) {
+  if (!variant.write) return;
+  if (variant.form == publicationVariant::layout::bucketization)
+    writeBucketization(conf, data, groups, variant.distortedValues);
+  else
+    writeGeneralization(conf, data, groups, variant.distortedValues);
+}

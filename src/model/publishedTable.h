@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "model/equivalence.h"
+#include "setup/config.h"
+#include "setup/readData.h"
+
+// The release an anonymizer produced, written as CSV (header row, comma
+// separated, LF line ends; every field is an integer, so none needs quoting).
+//
+// Bucketization (anatomy, injector): two tables. The quasi-identifier table
+// at the output path: "tuple,qid0,...,group", one row per member in group
+// order and member order, with the member's own QID codes. The sensitive
+// table beside it (sensitiveTablePath): "group,sensitive,count", per group
+// its distinct sensitive codes in increasing order with their counts.
+//
+// Generalization (t-closeness, top-down with distortion): one table,
+// "group,qid0,qid0_level,...,sensitive", one row per member in group order
+// and member order, with the group's generalized QID cells (code and level).
+//
+// The QID attributes are all but the last; the sensitive value is a
+// member's code in the data set, or its published (distorted) code.
+struct publicationVariant {
+  enum class layout { bucketization, generalization };
+  layout form = layout::bucketization;
+  // The published sensitive values are the members' newSenValue codes.
+  bool distortedValues = false;
+  // Whether this frame writes the release at all (false where an inner
+  // frame has already written it).
+  bool write = true;
+};
+
+// The sensitive table's path: "-sensitive" inserted before the extension of
+// the file name (the part from its last '.', unless that '.' starts the name),
+// or appended when the name has none: out/release.csv -> out/release-sensitive.csv.
+std::string sensitiveTablePath(const std::string& outputFile);
+
+// Writes the release to conf.outputFile (and the sensitive table beside it),
+// each under a temporary name renamed into place when complete.
+void writePublishedTable(const config& conf, const dataSet& data, const equivalenceClass& groups,
+                         const publicationVariant& variant);

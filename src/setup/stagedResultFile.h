@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// A result file that appears only when complete: it is written under a
+// temporary name in the same folder (the path with ".partial" appended) and
+// renamed into place by commit(). Both names are among the run's result files,
+// so a fatal stop removes the temporary file and, after the commit, the file
+// itself; an interrupted run never leaves a partial file under the real name.
+class stagedResultFile {
+ public:
+  // Creates the temporary file; when that fails, prints
+  // "File PATH cannot be opened!" (the real path) and stops the run.
+  explicit stagedResultFile(std::string path);
+  ~stagedResultFile();
+  stagedResultFile(const stagedResultFile&) = delete;
+  stagedResultFile& operator=(const stagedResultFile&) = delete;
+
+  FILE* stream() const { return file_; }
+  const std::string& path() const { return path_; }
+
+  // Flushes, closes and renames the file into place; a write or rename
+  // failure prints "File PATH cannot be written!" and stops the run.
+  void commit();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  FILE* file_ = nullptr;
+};

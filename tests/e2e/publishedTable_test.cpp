@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace {
+
+std::vector<std::vector<int>> csvRows(const std::string& text, std::string* header) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  if (header) *header = line;
+  std::vector<std::vector<int>> rows;
+  while (std::getline(in, line)) {
+    std::vector<int> row;
+    std::istringstream fields(line);
+    std::string field;
+    while (std::getline(fields, field, ',')) row.push_back(std::stoi(field));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::vector<int>> dataRows(const std::string& text, int noOfAttr) {
+  std::istringstream in(text);
+  std::vector<std::vector<int>> rows;
+  std::vector<int> row;
+  int v;
+  while (in >> v) {
+    row.push_back(v);
+    if (static_cast<int>(row.size()) == noOfAttr) rows.push_back(std::move(row)), row.clear();
+  }
+  return rows;
+}
+
+// A bucketization release of the table: every tuple exactly once with its own
+// QID codes, and per group the sensitive counts of its members' codes.
+void expectBucketizationOf(const scratchDir& dir, const std::vector<std::vector<int>>& data) {
+  const int noOfAttr = static_cast<int>(data[0].size());
+  std::string header;
+  const auto qit = csvRows(dir.read("output.txt"), &header);
+  std::string expectedHeader = "tuple";
+  for (int a = 0; a + 1 < noOfAttr; ++a) expectedHeader += ",qid" + std::to_string(a);
+  EXPECT_EQ(header, expectedHeader + ",group");
+  ASSERT_EQ(qit.size(), data.size());
+  std::set<int> seen;
+  std::map<std::pair<int, int>, int> counts;
+  for (const auto& row : qit) {
+    ASSERT_EQ(static_cast<int>(row.size()), noOfAttr + 1);
+    const int t = row[0];
+    EXPECT_TRUE(seen.insert(t).second) << "tuple " << t << " twice";
+    for (int a = 0; a + 1 < noOfAttr; ++a) EXPECT_EQ(row[1 + a], data[t][a]) << "tuple " << t;
+    ++counts[{row[noOfAttr], data[t][noOfAttr - 1]}];
+  }
+  std::map<std::pair<int, int>, int> published;
+  for (const auto& row : csvRows(dir.read("output-sensitive.txt"), &header)) published[{row[0], row[1]}] = row[2];
+  EXPECT_EQ(header, "group,sensitive,count");
+  EXPECT_EQ(published, counts);
+}
+
+const std::string kHand41 = "tests/e2e/fixtures/mode41-hand";
+
+TEST(PublishedTable, AnatomyReleaseOfTheHandWorkedFixture) {
+  scratchDir dir;
+  dir.copyFrom(kHand41);
+  ASSERT_EQ(runHarness(dir).status, 0);
+  EXPECT_EQ(dir.read("output.txt"), readSourceFile(kHand41 + "/expected_output.txt"));
+  EXPECT_EQ(dir.read("output-sensitive.txt"), readSourceFile(kHand41 + "/expected_output-sensitive.txt"));
+  EXPECT_FALSE(dir.exists("output.txt.partial"));
+}
+
+TEST(PublishedTable, LinkageRunPublishesTheOriginalSensitiveCodes) {
+  // Written before the 0/1 recoding: codes 2 of the fixture appear as they are.
+  const std::string fixture = "tests/e2e/fixtures/mode30-hand";
+  scratchDir dir;
+  dir.copyFrom(fixture);
+  const commandResult r = runHarness(dir);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(maskTimes(r.output), readSourceFile(fixture + "/expected_stdout.txt"));
+  expectBucketizationOf(dir, dataRows(dir.read("data.txt"), 3));
+  EXPECT_NE(dir.read("output-sensitive.txt").find(",2,"), std::string::npos);
+}
+
+TEST(PublishedTable, PathsAndTheSensitiveTableName) {
+  // outputFile in a sub-folder, with and without an extension; the sensitive
+  // table goes beside it.
+  const struct {
+    std::string outputFile, sensitive;
+  } cases[] = {{"out/release.csv", "out/release-sensitive.csv"},
+               {"out/release", "out/release-sensitive"},
+               {"out.d/.release", "out.d/.release-sensitive"}};
+  for (const auto& c : cases) {
+    scratchDir dir;
+    dir.copyFrom(kHand41);
+    std::filesystem::create_directories(dir.path() / std::filesystem::path(c.outputFile).parent_path());
+    std::string conf = dir.read("conf.txt");
+    conf.replace(conf.find("output.txt"), 10, c.outputFile);
+    dir.write("conf.txt", conf);
+    ASSERT_EQ(runHarness(dir).status, 0) << c.outputFile;
+    EXPECT_EQ(dir.read(c.outputFile), readSourceFile(kHand41 + "/expected_output.txt"));
+    EXPECT_EQ(dir.read(c.sensitive), readSourceFile(kHand41 + "/expected_output-sensitive.txt"));
+  }
+}
+
+TEST(PublishedTable, UnwritablePathStopsTheRunAndLeavesNoResult) {
+  scratchDir dir;
+  dir.copyFrom(kHand41);
+  std::string conf = dir.read("conf.txt");
+  conf.replace(conf.find("output.txt"), 10, "missing/output.txt");
+  dir.write("conf.txt", conf);
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 1);
+  const std::string last = r.output.substr(r.output.rfind('\n', r.output.size() - 2) + 1);
+  EXPECT_EQ(last, "File missing/output.txt cannot be opened!\n");
+  for (const char* name : {"debug.txt", "error.txt", "time.txt", "results.json"}) EXPECT_FALSE(dir.exists(name)) << name;
+}
+
+}  // namespace
