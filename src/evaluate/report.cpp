@@ -6,6 +6,7 @@
 #include "evaluate/predicate.h"
 #include "model/groupCompletion.h"
 #include "model/sensitiveValue.h"
+#include "setup/figures.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 
@@ -86,6 +87,17 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   std::fprintf(errorFile, "%d\n", noOfSenGroup);
   std::fprintf(errorFile, "%d\n", noOfBreach);
   if (variant.extraErrorLines) variant.extraErrorLines(errorFile, groups);
+  recordMeasure("average_relative_error", error);
+  recordMeasure("information_loss", infoLoss);
+  recordMeasure("distortion", distortion);
+  recordCount("sensitive_changes", noOfSenChange);
+  recordMeasure("average_group_size", avgSize);
+  recordMeasure("average_sensitive_group_size", avgSenSize);
+  recordMeasure("global_distribution_difference", diff);
+  recordMeasure("global_distribution_difference_sensitive_groups", diffSen);
+  recordCount("groups", noOfGroup);
+  recordCount("sensitive_groups", noOfSenGroup);
+  recordCount("breach_groups", noOfBreach);
 
   std::printf("\n");
   std::printf("Avg. eq. tuple size = %.6f\n", avgSize);
@@ -103,6 +115,12 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   printTimeLines(stdout, userTotal, systemTotal);
   printExecutionTimeBlock(context.debug, userTotal, systemTotal);
   writeTimeFile({{userTotal, systemTotal}, {userPre, systemPre}, {userTotal - userPre, systemTotal - systemPre}});
+  recordMeasure("times.total.user", userTotal);
+  recordMeasure("times.total.system", systemTotal);
+  recordMeasure("times.preprocessing.user", userPre);
+  recordMeasure("times.preprocessing.system", systemPre);
+  recordMeasure("times.anonymization.user", userTotal - userPre);
+  recordMeasure("times.anonymization.system", systemTotal - systemPre);
   closeResultFile(context.debug);
   context.debug = outerDebug;
   return groups;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "setup/figures.h"
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
@@ -230,5 +231,17 @@ std::vector<float> calculateViolation(FILE* violateFile, const config& conf, con
   std::fprintf(statFile, "%.10f\n", absoluteAverage);
   std::fprintf(statFile, "%.10f\n", relativeAverage);
   closeResultFile(statFile);
+  recordCount("signature_sets.with_linked_tuples", stats.noOfUpdate);
+  recordCount("signature_sets.linked_tuples.max", stats.maxNoOfViolateTuple);
+  recordMeasure("signature_sets.linked_tuples.average", stats.avgNoOfViolateTuple);
+  recordCount("signature_sets.linked_tuples.total", stats.totalNoOfViolateTuple);
+  recordCount("signature_sets.linked_tuples.min", stats.minNoOfViolateTuple);
+  recordMeasure("signature_sets.average_probability.max", stats.maxAvgProb);
+  recordMeasure("signature_sets.average_probability.average", stats.avgAvgProb);
+  recordMeasure("signature_sets.average_probability.sum", stats.sumAvgProb);
+  recordMeasure("signature_sets.average_probability.min", stats.minAvgProb);
+  recordCount("signature_sets.solved", solved);
+  recordMeasure("estimate_error.absolute", absoluteAverage);
+  recordMeasure("estimate_error.relative", relativeAverage);
   return maxProb;
 }

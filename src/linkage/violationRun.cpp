@@ -6,6 +6,7 @@
 #include "linkage/calViolation.h"
 #include "model/binaryRecoding.h"
 #include "model/sensitiveValue.h"
+#include "setup/figures.h"
 #include "setup/runtime.h"
 #include "signature/signature.h"
 
@@ -67,12 +68,21 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   std::printf("no of violations     : %d\n", v);
   std::printf("total no. of tuples  : %d\n", data.noOfTuple);
   for (int t = 0; t < data.noOfTuple; ++t) std::fprintf(debug, "%.6f\n", prob[t]);
+  recordCount("groups", groups.noOfEqTuple());
+  recordMeasure("linked_proportion", proportion);
+  recordMeasure("average_credibility", credibility);
+  recordCount("linked_tuples", v);
+  recordCount("tuples", data.noOfTuple);
 
   const timeSnapshot t2 = takeSnapshot();
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
   printTimeLines(stdout, userTotal, systemTotal);
   printExecutionTimeBlock(debug, userTotal, systemTotal);
   writeTimeFile({{userTotal, systemTotal}, {userTimeBetween(t0, t1), systemTimeBetween(t0, t1)}});
+  recordMeasure("times.total.user", userTotal);
+  recordMeasure("times.total.system", systemTotal);
+  recordMeasure("times.anonymization.user", userTimeBetween(t0, t1));
+  recordMeasure("times.anonymization.system", systemTimeBetween(t0, t1));
   closeResultFile(debug);
   context.debug = nullptr;
 }

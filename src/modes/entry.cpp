@@ -1,14 +1,17 @@
 #include "modes/entry.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "model/anonymizer.h"
 #include "model/sensitiveSet.h"
 #include "modes/registry.h"
+#include "modes/results.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
 #include "setup/runtime.h"
+#include "signature/signature.h"
 
 namespace {
 template <class T>
@@ -36,7 +39,14 @@ int entry_main() {
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
 
+  // The results of an earlier run in this folder would pose as this run's
+  // until its own are written at the end.
+  std::remove("results.json");
+  const config asRead = conf;  // the frames change some fields as they go
   runContext context{data, conf, tables, sensitiveSets};
   runMode(*info, context);
+  std::optional<int> sampleThreshold;
+  if (info->needs.signatures) sampleThreshold = calViolation_calculateSampleSize(asRead.epsilon, asRead.delta);
+  writeResultsFile(asRead, sampleThreshold);
   return 0;
 }

@@ -2,12 +2,22 @@
 
 #include <cstdio>
 
+#include "setup/figures.h"
 #include "setup/runtime.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 
 void ass_main(const config& conf, const dataSet& data, const std::vector<genHierarchy>& /*tables*/) {
   const tableSignatures t = sig_buildTableSignatures(conf, data);
+  long long sets = 0, signatures = 0;
+  for (const sigGroupGroup& size : t.signatures.items)
+    for (const sigGroup& set : size.items) {
+      ++sets;
+      signatures += set.count();
+    }
+  recordCount("signature_sizes", t.signatures.count());
+  recordCount("signature_attribute_sets", sets);
+  recordCount("signatures", signatures);
   FILE* out = openResultFile("sig.txt");
   sig_printSignatureGroupGroupGroup(out, t.signatures, 2);
   if (std::ferror(out) || std::fclose(out) != 0) {

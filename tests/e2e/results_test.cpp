@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// A figure written with `decimals` decimals in a result file equals the
+// results.json value rounded the same way; a single-precision figure is
+// kept as the shortest decimal of its float, so it is read back as a float.
+void expectSame(const json& value, const std::string& line, int decimals, bool single = false) {
+  ASSERT_TRUE(value.is_number()) << value.dump() << " vs " << line;
+  const double v = single ? static_cast<double>(value.get<float>()) : value.get<double>();
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  EXPECT_EQ(text, line);
+}
+
+json runAndRead(const std::string& fixture, scratchDir& dir) {
+  dir.copyFrom(fixture);
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 0) << r.output;
+  return json::parse(dir.read("results.json"));
+}
+
+void expectConfigurationAndTimes(const json& j, int mode, const std::vector<std::string>& timeLines,
+                                 const std::vector<std::string>& spans) {
+  EXPECT_EQ(j["mode"], mode);
+  EXPECT_EQ(j["configuration"]["mode"], mode);
+  EXPECT_TRUE(j["microanon_version"].is_string());
+  for (size_t s = 0; s < spans.size(); ++s) {
+    expectSame(j["figures"]["times"][spans[s]]["user"], timeLines[3 * s], 6, true);
+    expectSame(j["figures"]["times"][spans[s]]["system"], timeLines[3 * s + 1], 6, true);
+  }
+}
+
+TEST(Results, EvaluationReportAgainstErrorAndTimeFiles) {
+  scratchDir dir;
+  const json j = runAndRead("tests/e2e/fixtures/mode41-hand", dir);
+  const json& c = j["configuration"];
+  EXPECT_EQ(c["noOfTuple"], 10);
+  EXPECT_EQ(c["l"], 3);
+  EXPECT_EQ(c["selectivity"], 0.1);  // as read, not its single-precision widening
+  EXPECT_EQ(c["senAttrList"], json::array({2}));
+  EXPECT_EQ(c["outputFile"], "output.txt");
+  EXPECT_EQ(j["sample_threshold"], 2);
+  const json& f = j["figures"];
+  const std::vector<std::string> e = lines(dir.read("error.txt"));
+  ASSERT_EQ(e.size(), 12u);
+  const struct {
+    const char* name;
+    int line, decimals;
+  } figures[] = {{"average_relative_error", 0, 6},
+                 {"information_loss", 1, 6},
+                 {"distortion", 2, 6},
+                 {"sensitive_changes", 3, 0},
+                 {"average_group_size", 4, 6},
+                 {"average_sensitive_group_size", 5, 6},
+                 {"global_distribution_difference", 6, 10},
+                 {"global_distribution_difference_sensitive_groups", 7, 10},
+                 {"groups", 9, 0},
+                 {"sensitive_groups", 10, 0},
+                 {"breach_groups", 11, 0}};
+  for (const auto& fig : figures) {
+    SCOPED_TRACE(fig.name);
+    expectSame(f[fig.name], e[fig.line], fig.decimals);
+  }
+  EXPECT_TRUE(f["groups"].is_number_integer());
+  expectConfigurationAndTimes(j, 41, lines(dir.read("time.txt")), {"total", "preprocessing", "anonymization"});
+}
+
+TEST(Results, LinkageRunAgainstDebugAndStatisticsFiles) {
+  scratchDir dir;
+  const json j = runAndRead("tests/e2e/fixtures/mode30-hand", dir);
+  const json& f = j["figures"];
+  const std::vector<std::string> d = lines(dir.read("debug.txt"));
+  expectSame(f["linked_proportion"], d[0], 10);
+  expectSame(f["average_credibility"], d[1], 10);
+  EXPECT_EQ(std::to_string(f["linked_tuples"].get<int>()), d[2]);
+  EXPECT_EQ(std::to_string(f["tuples"].get<int>()), d[3]);
+  const std::vector<std::string> s = lines(dir.read("violateStat.txt"));
+  ASSERT_EQ(s.size(), 14u);
+  const json& sets = f["signature_sets"];
+  EXPECT_EQ(std::to_string(sets["linked_tuples"]["max"].get<int>()), s[0]);
+  expectSame(sets["linked_tuples"]["average"], s[1], 10, true);
+  EXPECT_EQ(std::to_string(sets["linked_tuples"]["total"].get<int>()), s[2]);
+  EXPECT_EQ(std::to_string(sets["linked_tuples"]["min"].get<int>()), s[3]);
+  expectSame(sets["average_probability"]["max"], s[5], 10, true);
+  expectSame(sets["average_probability"]["average"], s[6], 10, true);
+  expectSame(sets["average_probability"]["sum"], s[7], 10, true);
+  expectSame(sets["average_probability"]["min"], s[8], 10, true);
+  EXPECT_EQ(std::to_string(sets["with_linked_tuples"].get<int>()), s[10]);
+  expectSame(f["estimate_error"]["absolute"], s[12], 10);
+  expectSame(f["estimate_error"]["relative"], s[13], 10);
+  // The configuration as read, not as the run changed it (alpha 1/l, k 1, senLow 1).
+  EXPECT_EQ(j["configuration"]["k"], 2);
+  EXPECT_EQ(j["configuration"]["senLow"], 1);
+  EXPECT_EQ(j["configuration"]["alpha"], 0.5);
+  expectConfigurationAndTimes(j, 30, lines(dir.read("time.txt")), {"total", "anonymization"});
+}
+
+TEST(Results, NoLinkedTupleGivesANullCredibility) {
+  // Every tuple in one group of two values: nobody is linked above 1/l = 1/2.
+  scratchDir dir;
+  dir.write("data.txt", "0 0\n0 1\n");
+  dir.write("domain.txt", "1 2\n");
+  dir.write("gen.txt", "2\n2\n\n3\n0 0 0 1 0\n1 0 0 1 0\n1 0 1 1 0\n");
+  dir.write("senset.txt", "1\n\n1\n1\n\n");
+  confFields f;
+  f.noOfTuple = 2;
+  f.noOfAttr = 2;
+  f.senLow = f.senHigh = 1;
+  f.l = 2;
+  f.mode = 30;
+  dir.write("conf.txt", confText(f));
+  ASSERT_EQ(runHarness(dir).status, 0);
+  const json j = json::parse(dir.read("results.json"));
+  EXPECT_EQ(lines(dir.read("debug.txt"))[1], "-nan");
+  EXPECT_TRUE(j["figures"]["average_credibility"].is_null());
+  EXPECT_EQ(j["figures"]["linked_tuples"], 0);
+}
+
+TEST(Results, SignatureListingCountsTheSignatures) {
+  scratchDir dir;
+  const json j = runAndRead("tests/e2e/fixtures/mode31", dir);
+  const std::string sig = dir.read("sig.txt");
+  long long signatures = 0;
+  for (size_t at = sig.find("no. of attr"); at != std::string::npos; at = sig.find("no. of attr", at + 1)) ++signatures;
+  EXPECT_GT(signatures, 0);
+  EXPECT_EQ(j["figures"]["signatures"], signatures);
+  EXPECT_EQ(j["mode"], 31);
+}
+
+TEST(Results, AFailedRunLeavesNone) {
+  // A stale file of an earlier run goes as soon as the run starts working;
+  // a run that stops on an error writes none.
+  scratchDir dir;
+  dir.copyFrom("tests/e2e/fixtures/mode41-hand");
+  dir.write("results.json", "{}\n");
+  std::string conf = dir.read("conf.txt");
+  conf.replace(conf.find("output.txt"), 10, "missing/output.txt");
+  dir.write("conf.txt", conf);
+  EXPECT_EQ(runHarness(dir).status, 1);
+  EXPECT_FALSE(dir.exists("results.json"));
+  EXPECT_FALSE(dir.exists("results.json.partial"));
+  // A mode outside the table writes nothing at all.
+  conf.replace(conf.rfind("41"), 2, "77");
+  dir.write("conf.txt", conf);
+  EXPECT_EQ(runHarness(dir).status, 0);
+  EXPECT_FALSE(dir.exists("results.json"));
+}
+
+}  // namespace
