@@ -1,0 +1,186 @@
+// The decoding tool, end to end: a labelled table through the import, a run
+// of the harness and the decoding of its published table, checked against the
+// labelled table and its hierarchy files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace {
+
+// Twelve people; one disease label holds a comma and one a quote, so the
+// decoded tables need quoting.
+const char* kTable =
+    "age;sex;disease\n"
+    "21;M;flu, seasonal\n"
+    "27;F;cancer\n"
+    "33;F;asthma\n"
+    "21;F;\"stress\"\n"
+    "25;M;cancer\n"
+    "33;M;flu, seasonal\n"
+    "27;M;asthma\n"
+    "21;F;cancer\n"
+    "34;F;\"stress\"\n"
+    "25;F;flu, seasonal\n"
+    "34;M;asthma\n"
+    "27;F;\"stress\"\n";
+const char* kAge =
+    "21;20-24;20-29;*\n25;25-29;20-29;*\n27;25-29;20-29;*\n33;30-34;30-39;*\n34;30-34;30-39;*\n";
+const char* kSex = "M;*\nF;*\n";
+const char* kDisease = "flu, seasonal;respiratory;*\nasthma;respiratory;*\ncancer;chronic;*\n\"stress\";chronic;*\n";
+
+std::vector<std::vector<std::string>> split(const std::string& text, char delimiter) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> row;
+    std::string field;
+    std::istringstream fields(line);
+    while (std::getline(fields, field, delimiter)) row.push_back(field);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Reads a decoded CSV with quoted fields.
+std::vector<std::vector<std::string>> readCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> row(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') row.back() += '"', ++i;
+      else if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) row.emplace_back();
+      else row.back() += c;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class Decode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("table.csv", kTable);
+    dir_.write("age.csv", kAge);
+    dir_.write("sex.csv", kSex);
+    dir_.write("disease.csv", kDisease);
+    const commandResult r =
+        runIn(dir_.path(), std::string("'") + MICROANON_IMPORT_BIN +
+                               "' --table table.csv --qid age,sex --sensitive disease --hierarchy age=age.csv"
+                               " --hierarchy sex=sex.csv --hierarchy disease=disease.csv --out run --l 2"
+                               " --queries 5 --query-dimension 2 --epsilon 0.5 > import.log 2>&1");
+    ASSERT_EQ(r.status, 0) << dir_.read("import.log");
+    source_ = split(kTable, ';');
+    for (const char* h : {"age.csv", "sex.csv", "disease.csv"})
+      for (const auto& chain : split(dir_.read(h), ';')) ancestors_[h][chain[0]] = chain;
+  }
+
+  void setMode(int mode) {
+    std::string conf = dir_.read("run/conf.txt");
+    conf.replace(conf.rfind("41"), 2, std::to_string(mode));
+    dir_.write("run/conf.txt", conf);
+  }
+
+  void runHarnessInRun() {
+    const commandResult r = runIn(dir_.path() / "run", std::string("'") + MICROANON_BIN + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+
+  std::vector<std::vector<std::string>> decode(const std::string& table) {
+    const commandResult r = runIn(dir_.path() / "run", std::string("'") + MICROANON_DECODE_BIN +
+                                                           "' --codebook codebook.csv --table " + table +
+                                                           " --out decoded.csv");
+    EXPECT_EQ(r.status, 0) << r.output;
+    return readCsv(dir_.read("run/decoded.csv"));
+  }
+
+  // Labelled source row of tuple t (the import keeps every row, in order).
+  const std::vector<std::string>& person(int t) const { return source_[t + 1]; }
+
+  // A bucketization release: every person once with the labels of the table,
+  // and per group the diseases of its members.
+  void expectBucketization() {
+    const auto qit = decode("output.txt");
+    ASSERT_EQ(qit.size(), source_.size());
+    EXPECT_EQ(qit[0], (std::vector<std::string>{"tuple", "age", "sex", "group"}));
+    std::map<std::string, std::multiset<std::string>> diseases;
+    std::set<int> seen;
+    for (size_t i = 1; i < qit.size(); ++i) {
+      const int t = std::stoi(qit[i][0]);
+      EXPECT_TRUE(seen.insert(t).second);
+      EXPECT_EQ(qit[i][1], person(t)[0]);
+      EXPECT_EQ(qit[i][2], person(t)[1]);
+      diseases[qit[i][3]].insert(person(t)[2]);
+    }
+    const auto st = decode("output-sensitive.txt");
+    EXPECT_EQ(st[0], (std::vector<std::string>{"group", "disease", "count"}));
+    std::map<std::string, std::multiset<std::string>> published;
+    for (size_t i = 1; i < st.size(); ++i)
+      for (int c = 0; c < std::stoi(st[i][2]); ++c) published[st[i][0]].insert(st[i][1]);
+    EXPECT_EQ(published, diseases);
+  }
+
+  scratchDir dir_;
+  std::vector<std::vector<std::string>> source_;
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> ancestors_;  // file -> leaf -> chain
+};
+
+TEST_F(Decode, AnatomyReleaseBackToLabels) {
+  runHarnessInRun();
+  expectBucketization();
+}
+
+TEST_F(Decode, GeneralizedLabelsAreTheAncestorsOfTheirLevel) {
+  // A generalized table written by hand in the published format: the label of
+  // a (code, level) cell is the member's ancestor at that level, "*" at the top.
+  dir_.write("run/general.csv",
+             "group,qid0,qid0_level,qid1,qid1_level,sensitive\n"
+             "0,0,2,0,1,0\n"   // age 20-29 (level 2, code 0), sex *, disease code 0
+             "0,2,1,1,0,3\n"   // age 30-34 (level 1, code 2), sex F, disease code 3
+             "1,0,3,0,0,1\n");  // age * (top), sex M
+  const auto rows = decode("general.csv");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"group", "age", "sex", "disease"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"0", "20-29", "*", "flu, seasonal"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"0", "30-34", "F", "\"stress\""}));
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"1", "*", "M", "asthma"}));
+  // Those labels stand at those levels of the hierarchy files.
+  EXPECT_EQ(ancestors_["age.csv"]["21"][2], "20-29");
+  EXPECT_EQ(ancestors_["age.csv"]["33"][1], "30-34");
+  EXPECT_EQ(ancestors_["age.csv"]["33"][3], "*");
+  EXPECT_NE(dir_.read("run/decoded.csv").find("\"\"\"stress\"\"\""), std::string::npos);
+}
+
+TEST_F(Decode, MalformedTablesAreRejectedWithTheirLine) {
+  const struct {
+    const char* table;
+    const char* message;
+  } cases[] = {
+      {"a,b\n", "bad.csv:1: the header is none of the published tables"},
+      {"group,sensitive,count\n0,9,1\n", "bad.csv:2: attribute disease has no code 9 at level 0"},
+      {"group,sensitive,count\n0,x,1\n", "bad.csv:2: field 2 is not a non-negative integer"},
+      {"tuple,qid0,qid1,group\n0,1\n", "bad.csv:2: expected 4 fields"},
+  };
+  for (const auto& c : cases) {
+    dir_.write("run/bad.csv", c.table);
+    const commandResult r =
+        runIn(dir_.path() / "run", std::string("'") + MICROANON_DECODE_BIN +
+                                       "' --codebook codebook.csv --table bad.csv --out never.csv 2>&1");
+    EXPECT_EQ(r.status, 1) << c.table;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_FALSE(dir_.exists("run/never.csv"));
+  }
+}
+
+}  // namespace
