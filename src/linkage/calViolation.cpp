@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "setup/figures.h"
+#include "setup/progress.h"
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
@@ -206,6 +207,7 @@ std::vector<float> calculateViolation(FILE* violateFile, const config& conf, con
       std::printf("Creating expressions...\n");
       compiledSystem system(groups, signatures, tupleMap, a, budget, setName(size, index, signatures));
       if (!system.error().empty()) fatalMessage("%s", system.error().c_str());
+      runProgress().signatureSet(size, index + 1, level.count(), system.size());
       const std::optional<std::vector<float>> solution = compiledNewton(system, initial);
       if (!solution) continue;
       double relative = 0;
@@ -223,6 +225,7 @@ std::vector<float> calculateViolation(FILE* violateFile, const config& conf, con
     level = std::move(next);
     ++size;
   }
+  runProgress().clear();
   const double absoluteAverage = solved == 0 ? 0.0 : absoluteSum / solved;
   const double relativeAverage = solved == 0 ? 0.0 : relativeSum / solved;
   FILE* statFile = openResultFile("violateStat.txt");
