@@ -17,7 +17,7 @@ struct config {
   std::string dataFile;
   std::string domainFile;
   std::string genFile;
-  std::string outputFile;  // read and kept; no run mode writes it
+  std::string outputFile;  // the published table of the anonymizing modes
   std::string senSetFile;
   double alpha = 0;
   std::vector<int> senAttrList;  // only entry 0 decides sensitivity

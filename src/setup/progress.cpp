@@ -18,8 +18,8 @@ double progressReporter::elapsed() const {
 }
 
 std::string progressReporter::signatureSetText(int size, int index, int count, int equations, double seconds) {
-  return formatText("linkage: signatures of size %d, set %d of %d, system of %d equations, %.1f s elapsed", size,
-                    index, count, equations, seconds);
+  return formatText("linkage: signatures of size %d, set %d of %d, system of %d equations, %.1f s elapsed", size, index,
+                    count, equations, seconds);
 }
 
 std::string progressReporter::tuplesRemainingText(int remaining, int total, double seconds) {

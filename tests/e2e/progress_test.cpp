@@ -1,3 +1,5 @@
+#include "setup/progress.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <string>
 
-#include "setup/progress.h"
 #include "support/harness.h"
 
 namespace {
@@ -78,7 +79,8 @@ TEST(Progress, NothingWhenStandardErrorIsNotATerminalOrSharesItWithStandardOutpu
 TEST(Progress, LineTexts) {
   EXPECT_EQ(progressReporter::signatureSetText(2, 3, 7, 48, 12.34),
             "linkage: signatures of size 2, set 3 of 7, system of 48 equations, 12.3 s elapsed");
-  EXPECT_EQ(progressReporter::tuplesRemainingText(120, 2000, 1.0), "injector: 120 of 2000 tuples remaining, 1.0 s elapsed");
+  EXPECT_EQ(progressReporter::tuplesRemainingText(120, 2000, 1.0),
+            "injector: 120 of 2000 tuples remaining, 1.0 s elapsed");
 }
 
 }  // namespace

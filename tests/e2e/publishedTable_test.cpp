@@ -117,7 +117,8 @@ TEST(PublishedTable, UnwritablePathStopsTheRunAndLeavesNoResult) {
   EXPECT_EQ(r.status, 1);
   const std::string last = r.output.substr(r.output.rfind('\n', r.output.size() - 2) + 1);
   EXPECT_EQ(last, "File missing/output.txt cannot be opened!\n");
-  for (const char* name : {"debug.txt", "error.txt", "time.txt", "results.json"}) EXPECT_FALSE(dir.exists(name)) << name;
+  for (const char* name : {"debug.txt", "error.txt", "time.txt", "results.json"})
+    EXPECT_FALSE(dir.exists(name)) << name;
 }
 
 }  // namespace

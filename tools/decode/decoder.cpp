@@ -63,9 +63,9 @@ bool decodeTable(const codebook& book, std::istream& in, const std::string& tabl
   }
   out << csvRow(header);
 
-  const size_t width = kind == tableKind::sensitive   ? 3
-                       : kind == tableKind::qid       ? static_cast<size_t>(noOfQID) + 2
-                                                      : 2 * static_cast<size_t>(noOfQID) + 2;
+  const size_t width = kind == tableKind::sensitive ? 3
+                       : kind == tableKind::qid     ? static_cast<size_t>(noOfQID) + 2
+                                                    : 2 * static_cast<size_t>(noOfQID) + 2;
   int lineNo = 1;
   std::vector<std::string> f;
   while (std::getline(in, line)) {

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     else
       return fail("unknown option " + arg + "\n" + kUsage);
   }
-  if (codebookPath.empty() || tablePath.empty()) return fail(std::string("--codebook and --table are required\n") + kUsage);
+  if (codebookPath.empty() || tablePath.empty())
+    return fail(std::string("--codebook and --table are required\n") + kUsage);
 
   codebook book;
   std::string error;

@@ -29,8 +29,7 @@ const char* kTable =
     "25;F;flu, seasonal\n"
     "34;M;asthma\n"
     "27;F;\"stress\"\n";
-const char* kAge =
-    "21;20-24;20-29;*\n25;25-29;20-29;*\n27;25-29;20-29;*\n33;30-34;30-39;*\n34;30-34;30-39;*\n";
+const char* kAge = "21;20-24;20-29;*\n25;25-29;20-29;*\n27;25-29;20-29;*\n33;30-34;30-39;*\n34;30-34;30-39;*\n";
 const char* kSex = "M;*\nF;*\n";
 const char* kDisease = "flu, seasonal;respiratory;*\nasthma;respiratory;*\ncancer;chronic;*\n\"stress\";chronic;*\n";
 
@@ -58,10 +57,14 @@ std::vector<std::vector<std::string>> readCsv(const std::string& text) {
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
       const char c = line[i];
-      if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') row.back() += '"', ++i;
-      else if (c == '"') quoted = !quoted;
-      else if (c == ',' && !quoted) row.emplace_back();
-      else row.back() += c;
+      if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+        row.back() += '"', ++i;
+      else if (c == '"')
+        quoted = !quoted;
+      else if (c == ',' && !quoted)
+        row.emplace_back();
+      else
+        row.back() += c;
     }
     rows.push_back(row);
   }
@@ -98,9 +101,9 @@ class Decode : public ::testing::Test {
   }
 
   std::vector<std::vector<std::string>> decode(const std::string& table) {
-    const commandResult r = runIn(dir_.path() / "run", std::string("'") + MICROANON_DECODE_BIN +
-                                                           "' --codebook codebook.csv --table " + table +
-                                                           " --out decoded.csv");
+    const commandResult r =
+        runIn(dir_.path() / "run", std::string("'") + MICROANON_DECODE_BIN + "' --codebook codebook.csv --table " +
+                                       table + " --out decoded.csv");
     EXPECT_EQ(r.status, 0) << r.output;
     return readCsv(dir_.read("run/decoded.csv"));
   }
@@ -146,8 +149,8 @@ TEST_F(Decode, GeneralizedLabelsAreTheAncestorsOfTheirLevel) {
   // a (code, level) cell is the member's ancestor at that level, "*" at the top.
   dir_.write("run/general.csv",
              "group,qid0,qid0_level,qid1,qid1_level,sensitive\n"
-             "0,0,2,0,1,0\n"   // age 20-29 (level 2, code 0), sex *, disease code 0
-             "0,2,1,1,0,3\n"   // age 30-34 (level 1, code 2), sex F, disease code 3
+             "0,0,2,0,1,0\n"    // age 20-29 (level 2, code 0), sex *, disease code 0
+             "0,2,1,1,0,3\n"    // age 30-34 (level 1, code 2), sex F, disease code 3
              "1,0,3,0,0,1\n");  // age * (top), sex M
   const auto rows = decode("general.csv");
   ASSERT_EQ(rows.size(), 4u);
