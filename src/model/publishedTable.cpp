@@ -1,7 +1,9 @@
 #include "model/publishedTable.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "setup/stagedResultFile.h"
 
@@ -14,6 +16,25 @@ std::string sensitiveTablePath(const std::string& outputFile) {
 }
 
 namespace {
+// Whether the two paths name the same file (or would, once created).
+bool samePath(const std::string& a, const std::string& b) {
+  std::error_code e1, e2;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(a, e1);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(b, e2);
+  return e1 || e2 ? a == b : pa == pb;
+}
+
+// The file among the run's inputs and the harness's result files that the
+// path names, or empty.
+std::string clash(const config& conf, const std::string& path) {
+  const std::string names[] = {"conf.txt",        "debug.txt",  "error.txt",    "time.txt",     "violate.txt",
+                               "violateStat.txt", "sig.txt",    "injector.txt", "results.json", conf.dataFile,
+                               conf.domainFile,   conf.genFile, conf.senSetFile};
+  for (const std::string& name : names)
+    if (!name.empty() && samePath(path, name)) return name;
+  return {};
+}
+
 int publishedSensitive(const equivalenceTuple& g, int position, const dataSet& data, bool distorted) {
   if (distorted) return g.newSenValue[position].value;
   return data.tuple[g.member[position]][data.noOfAttr - 1].value;
@@ -69,6 +90,15 @@ void writeGeneralization(const config& conf, const dataSet& data, const equivale
 void writePublishedTable(const config& conf, const dataSet& data, const equivalenceClass& groups,
                          const publicationVariant& variant) {
   if (!variant.write) return;
+  const bool twoTables = variant.form == publicationVariant::layout::bucketization;
+  for (const std::string& path : {conf.outputFile, twoTables ? sensitiveTablePath(conf.outputFile) : conf.outputFile}) {
+    const std::string other = clash(conf, path);
+    if (!other.empty()) {
+      std::fprintf(stderr, "microanon: outputFile %s would overwrite %s; the published table is not written\n",
+                   path.c_str(), other.c_str());
+      return;
+    }
+  }
   if (variant.form == publicationVariant::layout::bucketization)
     writeBucketization(conf, data, groups, variant.distortedValues);
   else

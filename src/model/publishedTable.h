@@ -37,6 +37,10 @@ struct publicationVariant {
 std::string sensitiveTablePath(const std::string& outputFile);
 
 // Writes the release to conf.outputFile (and the sensitive table beside it),
-// each under a temporary name renamed into place when complete.
+// each under a temporary name renamed into place when complete. A path that
+// names a file the run reads (conf.txt, the data, domain, generalization or
+// sensitive-set file) or one of the harness's own result files is never
+// overwritten: the table is then not written, with one warning line on
+// standard error.
 void writePublishedTable(const config& conf, const dataSet& data, const equivalenceClass& groups,
                          const publicationVariant& variant);
