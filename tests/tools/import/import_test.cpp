@@ -189,7 +189,10 @@ class ImportTool : public ::testing::Test {
 TEST_F(ImportTool, CodesTheHandWorkedTable) {
   const ToolRun r = run(standardArgs("out"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // The default support threshold, 139, exceeds the six rows.
+  EXPECT_EQ(r.err,
+            "microanon-import: warning: the support threshold 139 (--epsilon, --delta) exceeds "
+            "the 6 rows imported, so mode 41 will find no signature\n");
   EXPECT_EQ(r.out,
             "Imported 6 rows (2 dropped with a missing value): domain sizes 4 2 4, levels 4 2 3, "
             "sensitive codes 2-3.\n");
@@ -311,7 +314,7 @@ TEST_F(ImportTool, SensitiveRangeOptions) {
     const std::string range =
         "\n1\n2\n" + std::to_string(c.low) + "\n" + std::to_string(c.high) + "\n\n4\n";
     EXPECT_NE(conf.find(range), std::string::npos) << conf;
-    EXPECT_EQ(r.err.find("warning") != std::string::npos, c.warnsAboutZero) << r.err;
+    EXPECT_EQ(r.err.find("starts at code 0") != std::string::npos, c.warnsAboutZero) << r.err;
   }
 }
 
@@ -348,12 +351,13 @@ TEST_F(ImportTool, ErrorsNameTheFileAndLineAndWriteNothing) {
        nullptr,
        nullptr,
        {"--qid", "age,height"},
-       table + ":1: no column named \"height\" in the header"},
+       table + ":1: the header has no column named \"height\" (columns: id, disease, sex, age)"},
       {"value absent from its hierarchy",
        "table.csv",
        "id;disease;sex;age\n1;flu;F;27\n2;flu;F;99\n",
        {},
-       table + ":3: value \"99\" of column age is not a leaf of the hierarchy"},
+       table + ":3: 1 value without a code, nothing is imported: column age, not in the "
+               "hierarchy " + age + ": \"99\" (line 3, 1 row)"},
       {"label with two parents",
        "age.csv",
        "20;20-24;20-29;*\n27;25-29;20-29;*\n33;25-29;30-39;*\n",
@@ -436,7 +440,9 @@ TEST_F(ImportTool, CodebookErrors) {
   ToolRun r = run({"--table", path("subset.csv"), "--codebook", book, "--out", path("sub")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(path("subset.csv").string() +
-                       ":3: value \"22\" of column age is not a leaf code of the codebook"),
+                       ":3: 1 value without a code, nothing is imported: column age, not in the "
+                       "codebook " + book + " (--extend-codebook with --hierarchy adds leaves): "
+                       "\"22\" (line 3, 1 row)\n"),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(path("sub")));
