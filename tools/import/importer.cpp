@@ -413,7 +413,18 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
                        : atLine(table, 1, "expected a data row, found none");
     return false;
   }
-  const std::string& suffix = options.stripSuffix;
+  // The suffixes each attribute loses, in the order given.
+  std::vector<std::vector<std::string>> suffixes(attrCount);
+  for (const auto& [name, text] : options.stripSuffixes) {
+    const auto chosen = std::find(names.begin(), names.end(), name);
+    if (!name.empty() && chosen == names.end()) {
+      error = "--strip-suffix " + name + "=" + text + ": " + quoteLabel(name) +
+              " is not one of the chosen columns";
+      return false;
+    }
+    for (size_t a = 0; a < attrCount; ++a)
+      if (name.empty() || names[a] == name) suffixes[a].push_back(text);
+  }
   std::vector<TableRow> rows;
   long dropped = 0;
   for (size_t i = firstRow; i < records.size(); ++i) {
@@ -432,9 +443,10 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
     bool missing = false;
     for (size_t a = 0; a < attrCount; ++a) {
       std::string value = fields[column[a]];
-      if (!suffix.empty() && value.size() > suffix.size() &&
-          value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0)
-        value = trim(std::string_view(value).substr(0, value.size() - suffix.size()));
+      for (const std::string& suffix : suffixes[a])
+        if (value.size() > suffix.size() &&
+            value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0)
+          value = trim(std::string_view(value).substr(0, value.size() - suffix.size()));
       missing = missing || isMissing(value);
       row.values.push_back(std::move(value));
     }

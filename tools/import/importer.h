@@ -18,7 +18,9 @@ struct ImportOptions {
   std::vector<std::string> columns;  // names of the table's columns when it has no header
   long skipLines = 0;                // lines dropped at the start of the table
   std::string comment;               // table lines starting with this are skipped
-  std::string stripSuffix;           // removed from the end of every chosen value
+  // Suffixes removed from the end of chosen values, in the order given: (column, text), the
+  // column empty for every chosen column.
+  std::vector<std::pair<std::string, std::string>> stripSuffixes;
   bool hierarchyDelimiterGiven = false;
   char hierarchyDelimiter = ';';
   std::vector<std::string> qids;  // quasi-identifier columns, in output order

@@ -34,8 +34,10 @@ constexpr const char* kUsage =
     "                            header line (every row is then data)\n"
     "  --skip-lines N            drop the first N lines of the table before reading it\n"
     "  --comment TEXT            skip table lines whose first non-blank text is TEXT\n"
-    "  --strip-suffix TEXT       remove TEXT from the end of every value of a chosen column\n"
-    "                            that ends in it (e.g. '.'); a value is never emptied\n"
+    "  --strip-suffix [COL=]TEXT remove TEXT from the end of the values of column COL (of\n"
+    "                            every chosen column without COL= or with *=) that end in\n"
+    "                            it, e.g. 'salary-class=.'; a value is never emptied;\n"
+    "                            may be repeated, applied in the order given\n"
     "  --qid COL,COL,...         quasi-identifier columns, in output order\n"
     "  --sensitive COL           the sensitive column, always the last attribute\n"
     "  --hierarchy COL=FILE      hierarchy of a chosen column, one per chosen column: one line\n"
@@ -193,8 +195,13 @@ int main(int argc, char** argv) {
       if (value.empty()) return fail(bad + "expected the text that starts a comment line");
       options.comment = value;
     } else if (option == "--strip-suffix") {
-      if (value.empty()) return fail(bad + "expected the text to remove");
-      options.stripSuffix = value;
+      // COL=TEXT for one column, *=TEXT or a TEXT without '=' for every chosen column.
+      const size_t equals = value.find('=');
+      std::string column = equals == std::string::npos ? "" : value.substr(0, equals);
+      const std::string text = equals == std::string::npos ? value : value.substr(equals + 1);
+      if (column == "*") column.clear();
+      if (text.empty() || (equals == 0)) return fail(bad + "expected TEXT, COL=TEXT or *=TEXT");
+      options.stripSuffixes.emplace_back(column, text);
     } else if (option == "--sensitive") {
       if (value.empty()) return fail(bad + "expected a column name");
       options.sensitive = value;
