@@ -197,13 +197,16 @@ bool resolveAttributes(const ImportOptions& options, std::vector<std::string>& n
   return true;
 }
 
-// When a single field holds one of the other common delimiters, the hint that names it.
-std::string delimiterHint(const std::vector<std::string>& fields, char delimiter) {
+// When a line was read as a single field holding one of the other common delimiters, the
+// hint that names it; `what` is "header" or "line".
+std::string delimiterHint(const std::vector<std::string>& fields, char delimiter,
+                          const char* what) {
   if (fields.size() != 1) return std::string();
   for (char candidate : {';', ',', '\t', '|'}) {
     if (candidate != delimiter && fields[0].find(candidate) != std::string::npos)
-      return "; the line was read as one column, separated by " + delimiterName(delimiter) +
-             "; is the delimiter " + delimiterName(candidate) + "? (--delimiter)";
+      return std::string("; the ") + what + " was read as one column (delimiter " +
+             delimiterName(delimiter) + "); is the delimiter " + delimiterName(candidate) +
+             "? (--delimiter)";
   }
   return std::string();
 }
@@ -398,7 +401,7 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
       std::string listed;
       for (size_t c = 0; c < header.size(); ++c) listed += (c ? ", " : "") + header[c];
       error = headerPlace + " has no column named " + quoteLabel(names[a]) + " (columns: " +
-              listed + ")" + (headerLine ? delimiterHint(header, options.delimiter) : "");
+              listed + ")" + (headerLine ? delimiterHint(header, options.delimiter, "header") : "");
       return false;
     }
     column[a] = static_cast<size_t>(found);
@@ -436,7 +439,7 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
                          (headerLine ? " as in the header (line " +
                                            std::to_string(records[0].line) + ")"
                                      : " as named by --columns") +
-                         delimiterHint(fields, options.delimiter));
+                         delimiterHint(fields, options.delimiter, "line"));
       return false;
     }
     TableRow row{records[i].line, {}};

@@ -587,7 +587,7 @@ TEST_F(ImportTool, FormatErrorsAndHints) {
        "id,disease,sex,age\n1,flu,F,27\n",
        {},
        table + ":1: the header has no column named \"age\" (columns: id,disease,sex,age); the "
-               "line was read as one column, separated by ';'; is the delimiter ','? "
+               "header was read as one column (delimiter ';'); is the delimiter ','? "
                "(--delimiter)"},
       {"hierarchy in another delimiter than any detected",
        "sex.csv",
