@@ -150,7 +150,8 @@ AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarch
 }
 
 bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
-                  const std::vector<int>& newLeaves, bool missingChain, std::string& error) {
+                  const std::vector<int>& newLeaves, bool missingChain,
+                  const std::string& codebookPath, std::string& error) {
   const int top = coding.levelCount() - 1;
   std::vector<std::unordered_map<std::string, int>> codeOf(coding.levels.size());
   for (size_t level = 0; level < coding.levels.size(); ++level)
@@ -169,6 +170,13 @@ bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
         continue;
       }
       const int known = coding.levels[level][found->second].parent;
+      if (known != parent && line == 0) {
+        error = atLine(codebookPath, coding.levels[level][found->second].line,
+                       "the label ? of " + coding.name + " at level " + std::to_string(level) +
+                           " stands under " + quoteLabel(coding.levels[level + 1][known].label) +
+                           "; expected the chain of missing values, each ? under the ? above");
+        return false;
+      }
       if (known != parent) {
         error = atLine(hierarchy.path, line,
                        "label " + quoteLabel(labels[level]) + " of " + coding.name + " has the parent " +

@@ -51,8 +51,11 @@ AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarch
 // its level, so the new codes follow all existing ones. With `missingChain`, a value "?" is
 // added the same way at every level below the top where it is lacking. Fails, naming the
 // hierarchy line, when the hierarchy's depth or top value differs from the attribute's, or
-// when a value's parent in the hierarchy is not its parent in the codebook.
+// when a value's parent in the hierarchy is not its parent in the codebook (or, naming the
+// codebook line, when a "?" of the codebook is not part of the chain of missing values).
+// `hierarchy` may be empty when `newLeaves` is.
 bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
-                  const std::vector<int>& newLeaves, bool missingChain, std::string& error);
+                  const std::vector<int>& newLeaves, bool missingChain,
+                  const std::string& codebookPath, std::string& error);
 
 }  // namespace microanon_import

@@ -542,17 +542,19 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
           codeHierarchy(names[a], hierarchies[a], used, options.allLeaves, anyMissing));
       continue;
     }
-    if (!options.extendCodebook || hierarchies[a].levels.empty()) continue;
+    if (!options.extendCodebook) continue;
     // New leaves in the order of the hierarchy file.
     std::vector<int> newLeaves;
-    const std::vector<HierarchyNode>& leaves = hierarchies[a].levels[0];
-    for (size_t leaf = 0; leaf < leaves.size(); ++leaf)
-      if (coding[a].findLeaf(leaves[leaf].label) < 0 &&
-          (options.allLeaves || used.count(leaves[leaf].label) > 0))
-        newLeaves.push_back(static_cast<int>(leaf));
+    if (!hierarchies[a].levels.empty()) {
+      const std::vector<HierarchyNode>& leaves = hierarchies[a].levels[0];
+      for (size_t leaf = 0; leaf < leaves.size(); ++leaf)
+        if (coding[a].findLeaf(leaves[leaf].label) < 0 &&
+            (options.allLeaves || used.count(leaves[leaf].label) > 0))
+          newLeaves.push_back(static_cast<int>(leaf));
+    }
     const int before = coding[a].domainSize();
     if (!extendCoding(coding[a], hierarchies[a], newLeaves, anyMissing && options.keepMissing,
-                      error))
+                      options.codebookPath, error))
       return false;
     if (coding[a].domainSize() > before)
       extension += std::string(extension.empty() ? "" : ", ") + names[a] + " " +

@@ -950,7 +950,8 @@ TEST_F(ImportTool, HelpAndUnknownOption) {
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--table", "--delimiter", "--qid", "--sensitive", "--hierarchy",
                              "--codebook", "--keep-missing", "--sample", "--sensitive-range",
-                             "--sensitive-group", "--conf-prefix", "--mode"})
+                             "--sensitive-group", "--conf-prefix", "--mode", "--columns",
+                             "--skip-lines", "--comment", "--strip-suffix", "--extend-codebook"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   r = run({"--tabel", "x"});
   EXPECT_EQ(r.status, 1);
