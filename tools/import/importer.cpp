@@ -328,7 +328,7 @@ bool checkForMode(const ImportOptions& options, const std::vector<AttributeCodin
     error = "--epsilon " + options.epsilon + " and --delta " + options.delta +
             " give a support threshold of " + std::to_string(threshold) + " = ceiling(ln(2/" +
             options.delta + ") / (2*" + options.epsilon + "^2)); mode " + std::to_string(mode) +
-            " needs at least 1 (a delta below 2)";
+            " needs at least 1, which any delta below 2 gives";
     return false;
   }
   if (threshold > rows)
@@ -406,8 +406,11 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
     }
     column[a] = static_cast<size_t>(found);
   }
-  std::vector<Hierarchy> hierarchies;
-  if (!readHierarchies(options, names, !fromCodebook, hierarchies, error)) return false;
+  // With a codebook alone the hierarchies are not read (the codebook does the coding).
+  std::vector<Hierarchy> hierarchies(attrCount);
+  if ((!fromCodebook || options.extendCodebook) &&
+      !readHierarchies(options, names, !fromCodebook, hierarchies, error))
+    return false;
 
   const size_t firstRow = headerLine ? 1 : 0;
   if (records.size() <= firstRow) {

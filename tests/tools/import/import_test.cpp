@@ -662,6 +662,21 @@ TEST_F(ImportTool, ExtendsACodebookKeepingEveryCode) {
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(readFile(path("first/data.txt")), kData);
 
+  // With --keep-missing, missing values get the chain "?" after the existing codes, also in a
+  // column without a hierarchy.
+  writeFile(path("gaps.csv"), "age;sex;disease\n27;?;flu\n20;F;?\n");
+  const ToolRun gaps = run({"--table", path("gaps.csv"), "--codebook", path("full/codebook.csv"),
+                            "--extend-codebook", "--keep-missing", "--out", path("gaps")});
+  ASSERT_EQ(gaps.status, 0) << gaps.err;
+  EXPECT_EQ(readFile(path("gaps/data.txt")), "2 2 0\n0 1 4\n");
+  const std::string gapBook = readFile(path("gaps/codebook.csv"));
+  EXPECT_NE(gapBook.find("1;sex;0;1;F;0\n1;sex;0;2;?;0\n1;sex;1;0;*;\n"), std::string::npos)
+      << gapBook;
+  EXPECT_NE(gapBook.find("2;disease;0;4;?;2\n2;disease;1;0;respiratory;0\n"
+                         "2;disease;1;1;chronic;0\n2;disease;1;2;?;0\n"),
+            std::string::npos)
+      << gapBook;
+
   // A hierarchy that puts a value of the codebook under another parent is refused at its line.
   writeFile(path("age3.csv"), "22;20-24;30-39;*\n45;45-49;40-49;*\n");
   args.back() = "disease=" + path("disease.csv").string();
@@ -725,7 +740,7 @@ TEST_F(ImportTool, ConstantAttributeAndTheRunMode) {
   EXPECT_EQ(delta.status, 1);
   EXPECT_EQ(delta.err,
             "microanon-import: --epsilon 0.05 and --delta 5 give a support threshold of -182 = "
-            "ceiling(ln(2/5) / (2*0.05^2)); mode 31 needs at least 1 (a delta below 2)\n");
+            "ceiling(ln(2/5) / (2*0.05^2)); mode 31 needs at least 1, which any delta below 2 gives\n");
   EXPECT_FALSE(fs::exists(path("out")));
   const ToolRun outside = run(standardArgs("out", {"--delta", "5", "--mode", "99"}));
   EXPECT_EQ(outside.status, 0);
