@@ -1,5 +1,7 @@
 #include "modes/results.h"
 
+#ifdef MICROANON_HAVE_JSON
+
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -73,3 +75,10 @@ void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold) 
   std::fputs(text.c_str(), file.stream());
   file.commit();
 }
+
+#else
+
+// Built without the JSON library: no results.json.
+void writeResultsFile(const config&, std::optional<int>) {}
+
+#endif

@@ -9,5 +9,6 @@
 // frame changes it), the sample threshold of the signatures (for a mode that
 // builds them) and every figure the frames recorded (src/setup/figures.h),
 // dotted names as nested objects. Written under a temporary name and renamed,
-// like the published table; a run that stops on an error writes none.
+// like the published table; a run that stops on an error writes none. A
+// build without the JSON library writes none at all.
 void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold);

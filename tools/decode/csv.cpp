@@ -1,33 +1,56 @@
 #include "csv.h"
 
-bool splitCsvLine(const std::string& line, std::vector<std::string>& fields) {
+bool readCsvRecord(std::istream& in, char delimiter, std::vector<std::string>& fields, int& lineNo,
+                   std::string& error) {
   fields.clear();
+  error.clear();
+  int c = in.get();
+  if (c == EOF) return false;
+  ++lineNo;
   std::string field;
-  bool quoted = false, wasQuoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c != '"') {
-        field += c;
-      } else if (i + 1 < line.size() && line[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else {
-        quoted = false;
+  enum { start, plain, quoted, afterQuote } state = start;
+  for (;; c = in.get()) {
+    if (state == quoted) {
+      if (c == EOF) {
+        error = "unterminated quoted field";
+        return false;
       }
-    } else if (c == '"' && field.empty() && !wasQuoted) {
-      quoted = wasQuoted = true;
-    } else if (c == ',') {
+      if (c == '"') {
+        state = afterQuote;
+      } else {
+        if (c == '\n') ++lineNo;
+        field += static_cast<char>(c);
+      }
+      continue;
+    }
+    if (state == afterQuote && c == '"') {  // a doubled quote inside quotes
+      field += '"';
+      state = quoted;
+      continue;
+    }
+    if (c == '\r' && in.peek() == '\n') continue;
+    if (c == EOF || c == '\n' || c == delimiter) {
       fields.push_back(field);
       field.clear();
-      wasQuoted = false;
-    } else {
-      field += c;
+      if (c != delimiter) return true;
+      state = start;
+      continue;
     }
+    if (c == '"') {
+      if (state != start) {
+        error = state == afterQuote ? "text after a closing quote" : "a quote inside an unquoted field";
+        return false;
+      }
+      state = quoted;
+      continue;
+    }
+    if (state == afterQuote) {
+      error = "text after a closing quote";
+      return false;
+    }
+    field += static_cast<char>(c);
+    state = plain;
   }
-  if (quoted) return false;
-  fields.push_back(field);
-  return true;
 }
 
 std::string quoteCsvField(const std::string& field) {

@@ -7,10 +7,15 @@
 // a double quote or a line break is enclosed in double quotes, and a quote
 // inside it is doubled.
 
-// The fields of one line (without its line end). A quoted field may not
-// span lines here: the published tables hold integers only. Returns false on
-// an unterminated quote.
-bool splitCsvLine(const std::string& line, std::vector<std::string>& fields);
+#include <istream>
+
+// Reads the next record (RFC 4180, with the given delimiter): a quoted field
+// may hold the delimiter, quotes (doubled) and line breaks; LF and CRLF line
+// ends. lineNo is the number of the record's first line and advances past
+// it. Returns false at the end of the input; a malformed record (a quote
+// inside an unquoted field, text after a closing quote, an unterminated
+// quote) sets error to what was wrong and also returns false.
+bool readCsvRecord(std::istream& in, char delimiter, std::vector<std::string>& fields, int& lineNo, std::string& error);
 
 // One field, quoted when it needs to be.
 std::string quoteCsvField(const std::string& field);

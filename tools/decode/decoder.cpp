@@ -32,12 +32,15 @@ bool decodeTable(const codebook& book, std::istream& in, const std::string& tabl
                  std::string& error) {
   const int noOfQID = static_cast<int>(book.attribute.size()) - 1;
   const codebookAttribute& sensitive = book.attribute.back();
-  std::string line;
-  if (!std::getline(in, line)) {
-    error = tableName + ":1: empty table, expected a header row";
+  std::vector<std::string> f;
+  int lineNo = 0;
+  std::string problem;
+  if (!readCsvRecord(in, ',', f, lineNo, problem)) {
+    error = tableName + ":1: " + (problem.empty() ? "empty table, expected a header row" : problem);
     return false;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string line = csvRow(f);
+  line.pop_back();
   tableKind kind;
   if (line == expectedHeader(tableKind::qid, noOfQID))
     kind = tableKind::qid;
@@ -66,14 +69,10 @@ bool decodeTable(const codebook& book, std::istream& in, const std::string& tabl
   const size_t width = kind == tableKind::sensitive ? 3
                        : kind == tableKind::qid     ? static_cast<size_t>(noOfQID) + 2
                                                     : 2 * static_cast<size_t>(noOfQID) + 2;
-  int lineNo = 1;
-  std::vector<std::string> f;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+  while (readCsvRecord(in, ',', f, lineNo, problem)) {
+    if (f.size() == 1 && f[0].empty()) continue;  // a blank line
     const std::string where = tableName + ":" + std::to_string(lineNo) + ": ";
-    if (!splitCsvLine(line, f) || f.size() != width) {
+    if (f.size() != width) {
       error = where + "expected " + std::to_string(width) + " fields";
       return false;
     }
@@ -115,6 +114,10 @@ bool decodeTable(const codebook& book, std::istream& in, const std::string& tabl
       row.push_back(text);
     }
     out << csvRow(row);
+  }
+  if (!problem.empty()) {
+    error = tableName + ":" + std::to_string(lineNo) + ": " + problem;
+    return false;
   }
   return true;
 }

@@ -13,38 +13,39 @@
 
 namespace {
 
-// Twelve people; one disease label holds a comma and one a quote, so the
-// decoded tables need quoting.
-const char* kTable =
-    "age;sex;disease\n"
-    "21;M;flu, seasonal\n"
-    "27;F;cancer\n"
-    "33;F;asthma\n"
-    "21;F;\"stress\"\n"
-    "25;M;cancer\n"
-    "33;M;flu, seasonal\n"
-    "27;M;asthma\n"
-    "21;F;cancer\n"
-    "34;F;\"stress\"\n"
-    "25;F;flu, seasonal\n"
-    "34;M;asthma\n"
-    "27;F;\"stress\"\n";
+// Twelve people (age, sex, disease). One disease label holds the import's
+// delimiter and one a quote, so both the codebook and the decoded tables
+// quote them.
+const std::vector<std::vector<std::string>> kPeople = {
+    {"21", "M", "flu; seasonal"}, {"27", "F", "cancer"},        {"33", "F", "asthma"}, {"21", "F", "the \"blues\""},
+    {"25", "M", "cancer"},        {"33", "M", "flu; seasonal"}, {"27", "M", "asthma"}, {"21", "F", "cancer"},
+    {"34", "F", "the \"blues\""}, {"25", "F", "flu; seasonal"}, {"34", "M", "asthma"}, {"27", "F", "the \"blues\""}};
 const char* kAge = "21;20-24;20-29;*\n25;25-29;20-29;*\n27;25-29;20-29;*\n33;30-34;30-39;*\n34;30-34;30-39;*\n";
 const char* kSex = "M;*\nF;*\n";
-const char* kDisease = "flu, seasonal;respiratory;*\nasthma;respiratory;*\ncancer;chronic;*\n\"stress\";chronic;*\n";
+const char* kDisease =
+    "\"flu; seasonal\";respiratory;*\nasthma;respiratory;*\ncancer;chronic;*\n\"the \"\"blues\"\"\";chronic;*\n";
 
-std::vector<std::vector<std::string>> split(const std::string& text, char delimiter) {
-  std::vector<std::vector<std::string>> rows;
+// A field as the import reads it (RFC 4180 with ';').
+std::string quoted(const std::string& label) {
+  if (label.find_first_of(";\"") == std::string::npos) return label;
+  std::string out = "\"";
+  for (char c : label) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// The hierarchy chains of a file with plain labels (age and sex), by leaf.
+std::map<std::string, std::vector<std::string>> chains(const std::string& text) {
+  std::map<std::string, std::vector<std::string>> out;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    std::vector<std::string> row;
+    std::vector<std::string> chain;
     std::string field;
     std::istringstream fields(line);
-    while (std::getline(fields, field, delimiter)) row.push_back(field);
-    rows.push_back(row);
+    while (std::getline(fields, field, ';')) chain.push_back(field);
+    out[chain[0]] = chain;
   }
-  return rows;
+  return out;
 }
 
 // Reads a decoded CSV with quoted fields.
@@ -74,7 +75,9 @@ std::vector<std::vector<std::string>> readCsv(const std::string& text) {
 class Decode : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.write("table.csv", kTable);
+    std::string table = "age;sex;disease\n";
+    for (const auto& p : kPeople) table += p[0] + ";" + p[1] + ";" + quoted(p[2]) + "\n";
+    dir_.write("table.csv", table);
     dir_.write("age.csv", kAge);
     dir_.write("sex.csv", kSex);
     dir_.write("disease.csv", kDisease);
@@ -84,9 +87,7 @@ class Decode : public ::testing::Test {
                                " --hierarchy sex=sex.csv --hierarchy disease=disease.csv --out run --l 2"
                                " --queries 5 --query-dimension 2 --epsilon 0.5 > import.log 2>&1");
     ASSERT_EQ(r.status, 0) << dir_.read("import.log");
-    source_ = split(kTable, ';');
-    for (const char* h : {"age.csv", "sex.csv", "disease.csv"})
-      for (const auto& chain : split(dir_.read(h), ';')) ancestors_[h][chain[0]] = chain;
+    for (const char* h : {"age.csv", "sex.csv"}) ancestors_[h] = chains(dir_.read(h));
   }
 
   void setMode(int mode) {
@@ -109,13 +110,13 @@ class Decode : public ::testing::Test {
   }
 
   // Labelled source row of tuple t (the import keeps every row, in order).
-  const std::vector<std::string>& person(int t) const { return source_[t + 1]; }
+  const std::vector<std::string>& person(int t) const { return kPeople[t]; }
 
   // A bucketization release: every person once with the labels of the table,
   // and per group the diseases of its members.
   void expectBucketization() {
     const auto qit = decode("output.txt");
-    ASSERT_EQ(qit.size(), source_.size());
+    ASSERT_EQ(qit.size(), kPeople.size() + 1);
     EXPECT_EQ(qit[0], (std::vector<std::string>{"tuple", "age", "sex", "group"}));
     std::map<std::string, std::multiset<std::string>> diseases;
     std::set<int> seen;
@@ -135,7 +136,6 @@ class Decode : public ::testing::Test {
   }
 
   scratchDir dir_;
-  std::vector<std::vector<std::string>> source_;
   std::map<std::string, std::map<std::string, std::vector<std::string>>> ancestors_;  // file -> leaf -> chain
 };
 
@@ -155,14 +155,14 @@ TEST_F(Decode, GeneralizedLabelsAreTheAncestorsOfTheirLevel) {
   const auto rows = decode("general.csv");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"group", "age", "sex", "disease"}));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"0", "20-29", "*", "flu, seasonal"}));
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"0", "30-34", "F", "\"stress\""}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"0", "20-29", "*", "flu; seasonal"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"0", "30-34", "F", "the \"blues\""}));
   EXPECT_EQ(rows[3], (std::vector<std::string>{"1", "*", "M", "asthma"}));
   // Those labels stand at those levels of the hierarchy files.
   EXPECT_EQ(ancestors_["age.csv"]["21"][2], "20-29");
   EXPECT_EQ(ancestors_["age.csv"]["33"][1], "30-34");
   EXPECT_EQ(ancestors_["age.csv"]["33"][3], "*");
-  EXPECT_NE(dir_.read("run/decoded.csv").find("\"\"\"stress\"\"\""), std::string::npos);
+  EXPECT_NE(dir_.read("run/decoded.csv").find(",\"the \"\"blues\"\"\"\n"), std::string::npos);
 }
 
 TEST_F(Decode, MalformedTablesAreRejectedWithTheirLine) {
