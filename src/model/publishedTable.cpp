@@ -35,8 +35,9 @@ std::string clash(const config& conf, const std::string& path) {
   return {};
 }
 
+// A group whose published copies are absent publishes its true values.
 int publishedSensitive(const equivalenceTuple& g, int position, const dataSet& data, bool distorted) {
-  if (distorted) return g.newSenValue[position].value;
+  if (distorted && position < static_cast<int>(g.newSenValue.size())) return g.newSenValue[position].value;
   return data.tuple[g.member[position]][data.noOfAttr - 1].value;
 }
 
@@ -79,7 +80,11 @@ void writeGeneralization(const config& conf, const dataSet& data, const equivale
     const equivalenceTuple& g = groups.eqTuple[gNo];
     for (int p = 0; p < g.noOfMember(); ++p) {
       std::fprintf(out, "%d", gNo);
-      for (int a = 0; a < noOfQID; ++a) std::fprintf(out, ",%d,%d", g.value[a].value, g.value[a].level);
+      for (int a = 0; a < noOfQID; ++a) {
+        // A group without generalized cells (none computed) publishes its members' own codes.
+        const attrValue cell = a < static_cast<int>(g.value.size()) ? g.value[a] : data.tuple[g.member[p]][a];
+        std::fprintf(out, ",%d,%d", cell.value, cell.level);
+      }
       std::fprintf(out, ",%d\n", publishedSensitive(g, p, data, distorted));
     }
   }
