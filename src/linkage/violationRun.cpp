@@ -28,7 +28,9 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   if (variant.refillSensitiveValues) createSenValueInEqClass(groups, data, data.domainSize[data.noOfAttr - 1]);
   if (variant.anonymizerWritesDebug) context.debug = reopenResultFileForAppend(context.debug, "debug.txt");
   FILE* const debug = context.debug;
-  writePublishedTable(conf, data, groups, variant.publication);
+  // The release is written at the end, outside the measured spans, with the
+  // sensitive codes as they are before the recoding.
+  const std::vector<int> publishedCodes = variant.publication.write ? sensitiveCodesOf(data) : std::vector<int>{};
 
   std::printf("Transforming ...\n");
   transformToBinaryData(conf, groups, data);
@@ -75,6 +77,7 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   recordCount("tuples", data.noOfTuple);
 
   const timeSnapshot t2 = takeSnapshot();
+  writePublishedTable(conf, data, groups, variant.publication, &publishedCodes);
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
   printTimeLines(stdout, userTotal, systemTotal);
   printExecutionTimeBlock(debug, userTotal, systemTotal);

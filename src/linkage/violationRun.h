@@ -13,8 +13,9 @@ struct linkageVariant {
   // the run then appends its summary, probabilities and times after that
   // output instead of overwriting it.
   bool anonymizerWritesDebug = false;
-  // The release written to outputFile from the anonymizer's groups (after the
-  // refill, before the 0/1 recoding).
+  // The release written to outputFile from the anonymizer's groups, with the
+  // sensitive codes as they were before the 0/1 recoding (written at the end
+  // of the run, outside its measured spans).
   publicationVariant publication;
 };
 

@@ -35,13 +35,21 @@ std::string clash(const config& conf, const std::string& path) {
   return {};
 }
 
-// A group whose published copies are absent publishes its true values.
-int publishedSensitive(const equivalenceTuple& g, int position, const dataSet& data, bool distorted) {
-  if (distorted && position < static_cast<int>(g.newSenValue.size())) return g.newSenValue[position].value;
-  return data.tuple[g.member[position]][data.noOfAttr - 1].value;
-}
+// The code a member publishes: its distorted copy, or its true code (from the
+// saved codes when given). A group whose copies are absent publishes its true codes.
+struct sensitiveSource {
+  const dataSet& data;
+  const std::vector<int>* codes;
+  bool distorted;
+  int operator()(const equivalenceTuple& g, int position) const {
+    if (distorted && position < static_cast<int>(g.newSenValue.size())) return g.newSenValue[position].value;
+    const int t = g.member[position];
+    return codes ? (*codes)[t] : data.tuple[t][data.noOfAttr - 1].value;
+  }
+};
 
-void writeBucketization(const config& conf, const dataSet& data, const equivalenceClass& groups, bool distorted) {
+void writeBucketization(const config& conf, const dataSet& data, const equivalenceClass& groups,
+                        const sensitiveSource& publishedSensitive) {
   const int noOfQID = data.noOfAttr - 1;
   stagedResultFile qidTable(conf.outputFile);
   FILE* out = qidTable.stream();
@@ -62,14 +70,15 @@ void writeBucketization(const config& conf, const dataSet& data, const equivalen
   for (int gNo = 0; gNo < groups.noOfEqTuple(); ++gNo) {
     const equivalenceTuple& g = groups.eqTuple[gNo];
     std::map<int, int> counts;
-    for (int p = 0; p < g.noOfMember(); ++p) ++counts[publishedSensitive(g, p, data, distorted)];
+    for (int p = 0; p < g.noOfMember(); ++p) ++counts[publishedSensitive(g, p)];
     for (const auto& [value, count] : counts) std::fprintf(out, "%d,%d,%d\n", gNo, value, count);
   }
   qidTable.commit();
   senTable.commit();
 }
 
-void writeGeneralization(const config& conf, const dataSet& data, const equivalenceClass& groups, bool distorted) {
+void writeGeneralization(const config& conf, const dataSet& data, const equivalenceClass& groups,
+                         const sensitiveSource& publishedSensitive) {
   const int noOfQID = data.noOfAttr - 1;
   stagedResultFile table(conf.outputFile);
   FILE* out = table.stream();
@@ -85,15 +94,21 @@ void writeGeneralization(const config& conf, const dataSet& data, const equivale
         const attrValue cell = a < static_cast<int>(g.value.size()) ? g.value[a] : data.tuple[g.member[p]][a];
         std::fprintf(out, ",%d,%d", cell.value, cell.level);
       }
-      std::fprintf(out, ",%d\n", publishedSensitive(g, p, data, distorted));
+      std::fprintf(out, ",%d\n", publishedSensitive(g, p));
     }
   }
   table.commit();
 }
 }  // namespace
 
+std::vector<int> sensitiveCodesOf(const dataSet& data) {
+  std::vector<int> codes(data.noOfTuple);
+  for (int t = 0; t < data.noOfTuple; ++t) codes[t] = data.tuple[t][data.noOfAttr - 1].value;
+  return codes;
+}
+
 void writePublishedTable(const config& conf, const dataSet& data, const equivalenceClass& groups,
-                         const publicationVariant& variant) {
+                         const publicationVariant& variant, const std::vector<int>* sensitiveCodes) {
   if (!variant.write) return;
   const bool twoTables = variant.form == publicationVariant::layout::bucketization;
   for (const std::string& path : {conf.outputFile, twoTables ? sensitiveTablePath(conf.outputFile) : conf.outputFile}) {
@@ -104,8 +119,9 @@ void writePublishedTable(const config& conf, const dataSet& data, const equivale
       return;
     }
   }
-  if (variant.form == publicationVariant::layout::bucketization)
-    writeBucketization(conf, data, groups, variant.distortedValues);
+  const sensitiveSource source{data, sensitiveCodes, variant.distortedValues};
+  if (twoTables)
+    writeBucketization(conf, data, groups, source);
   else
-    writeGeneralization(conf, data, groups, variant.distortedValues);
+    writeGeneralization(conf, data, groups, source);
 }

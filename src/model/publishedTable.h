@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/equivalence.h"
 #include "setup/config.h"
@@ -42,5 +43,10 @@ std::string sensitiveTablePath(const std::string& outputFile);
 // sensitive-set file) or one of the harness's own result files is never
 // overwritten: the table is then not written, with one warning line on
 // standard error.
+// sensitiveCodes, when given, holds every tuple's sensitive code to publish in
+// place of the data set's (a frame that has recoded the data set since).
 void writePublishedTable(const config& conf, const dataSet& data, const equivalenceClass& groups,
-                         const publicationVariant& variant);
+                         const publicationVariant& variant, const std::vector<int>* sensitiveCodes = nullptr);
+
+// Every tuple's sensitive code, as the data set holds it now.
+std::vector<int> sensitiveCodesOf(const dataSet& data);
