@@ -1,0 +1,68 @@
+// Runs the t-closeness search on the input of the conf.txt in the working
+// folder and prints what the benchmark quotes: the candidates tested, the
+// levels chosen, the number of groups, the search's wall time (median of
+// RUNS searches in this process) and, with --literal, whether the literal
+// evaluation of every candidate gives the same trace and the same class.
+//
+// Built by bench/mode44/run against the engine library.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "anonymize/fullSpace.h"
+#include "setup/config.h"
+#include "setup/readData.h"
+#include "setup/readGen.h"
+
+int main(int argc, char** argv) {
+  bool literal = false;
+  int runs = 5;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--literal") == 0) literal = true;
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
+  }
+  readResult<config> conf = readConfig("conf.txt");
+  if (!conf.ok()) return std::fprintf(stderr, "%s", conf.error.c_str()), 1;
+  readResult<dataSet> data = readData(*conf.value);
+  if (!data.ok()) return std::fprintf(stderr, "%s", data.error.c_str()), 1;
+  readResult<std::vector<genHierarchy>> tables = readGen(*conf.value, *data.value);
+  if (!tables.ok()) return std::fprintf(stderr, "%s", tables.error.c_str()), 1;
+  calculateCoverage(*tables.value, conf.value->noOfAttr);
+
+  const groupTest test = tclosenessGroupTest(*data.value, *conf.value, *tables.value);
+  fullSpaceOptions options;
+  options.keepTrace = literal;
+  std::vector<double> seconds;
+  fullSpaceOutcome outcome;
+  for (int r = 0; r < runs; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    outcome = fullSpaceSearch(*data.value, *conf.value, *tables.value, test, options);
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(seconds.begin(), seconds.end());
+  std::printf("search median %.4f s over %d runs\n", seconds[seconds.size() / 2], runs);
+  std::printf("candidates tested %ld\n", outcome.noOfTested);
+  std::printf("levels chosen");
+  for (int l : outcome.chosenLevel) std::printf(" %d", l);
+  std::printf("\ngroups %d\n", outcome.eqClass ? outcome.eqClass->noOfEqTuple() : -1);
+  if (literal) {
+    fullSpaceOptions lit = options;
+    lit.evaluation = candidateEvaluation::literal;
+    const auto start = std::chrono::steady_clock::now();
+    const fullSpaceOutcome reference = fullSpaceSearch(*data.value, *conf.value, *tables.value, test, lit);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bool same = reference.noOfTested == outcome.noOfTested && reference.scores == outcome.scores &&
+                reference.chosenLevel == outcome.chosenLevel && reference.trace.size() == outcome.trace.size();
+    for (size_t i = 0; same && i < reference.trace.size(); ++i)
+      same = reference.trace[i].genLevel == outcome.trace[i].genLevel &&
+             reference.trace[i].attrList == outcome.trace[i].attrList &&
+             reference.trace[i].passed == outcome.trace[i].passed;
+    for (int g = 0; same && outcome.eqClass && g < outcome.eqClass->noOfEqTuple(); ++g)
+      same = outcome.eqClass->eqTuple[g].member == reference.eqClass->eqTuple[g].member;
+    std::printf("literal search %.4f s, same result: %s\n", s, same ? "yes" : "NO");
+  }
+  return 0;
+}

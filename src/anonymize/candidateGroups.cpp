@@ -1,0 +1,159 @@
+#include "anonymize/candidateGroups.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+hierarchyLifts::hierarchyLifts(const std::vector<genHierarchy>& tables, int noOfQID,
+                               const std::vector<int>& domainSize) {
+  parent_.resize(noOfQID);
+  radix_.resize(noOfQID);
+  for (int a = 0; a < noOfQID; ++a) {
+    const genHierarchy& h = tables[a];
+    radix_[a].assign(h.noOfLevel(), 1);
+    radix_[a][0] = domainSize[a];
+    parent_[a].resize(h.noOfLevel());
+    for (int l = 0; l < h.noOfLevel(); ++l) {
+      const genTable& t = h.levelTable[l];
+      int width = l == 0 ? domainSize[a] : radix_[a][l];
+      for (const genEntry& e : t.entry) width = std::max(width, e.value + 1);
+      std::vector<int>& up = parent_[a][l];
+      up.resize(width);
+      for (int v = 0; v < width; ++v) up[v] = v;
+      // The first link of a value decides, as in generalizeDimension.
+      std::vector<char> seen(width, 0);
+      for (const genEntry& e : t.entry) {
+        if (seen[e.value]) continue;
+        seen[e.value] = 1;
+        up[e.value] = e.parentValue;
+        if (l + 1 < h.noOfLevel()) radix_[a][l + 1] = std::max(radix_[a][l + 1], e.parentValue + 1);
+      }
+    }
+  }
+}
+
+int hierarchyLifts::parent(int attr, int level, int code) const {
+  const std::vector<int>& up = parent_[attr][level];
+  return code < static_cast<int>(up.size()) ? up[code] : code;
+}
+
+initialFigures computeInitialFigures(const equivalenceClass& initial, const dataSet& data, int noOfSenValue) {
+  initialFigures f;
+  f.noOfSenValue = noOfSenValue;
+  f.dist.assign(static_cast<size_t>(initial.noOfEqTuple()) * noOfSenValue, 0);
+  for (int g = 0; g < initial.noOfEqTuple(); ++g)
+    for (int m : initial.eqTuple[g].member)
+      ++f.dist[static_cast<size_t>(g) * noOfSenValue + data.tuple[m][data.noOfAttr - 1].value];
+  return f;
+}
+
+namespace {
+
+// Numbers rows of m codes by first occurrence: one id per distinct row. Rows
+// are keyed as mixed-radix integers when the radix product fits 64 bits, and
+// compared as code lists otherwise.
+class rowNumbering {
+ public:
+  explicit rowNumbering(const std::vector<int>& radix) : radix_(radix) {
+    unsigned __int128 product = 1;
+    for (int r : radix) {
+      product *= static_cast<unsigned>(r);
+      if (product > UINT64_MAX) {
+        wide_ = false;
+        break;
+      }
+    }
+  }
+  void reserve(size_t n) {
+    if (wide_) ids_.reserve(n);
+  }
+  // The id of the row (a new one, the next number, for an unseen row).
+  int idOf(const int* row) {
+    const int next = static_cast<int>(wide_ ? ids_.size() : lexIds_.size());
+    if (wide_) {
+      uint64_t key = 0;
+      for (size_t k = 0; k < radix_.size(); ++k) key = key * static_cast<uint64_t>(radix_[k]) + static_cast<uint64_t>(row[k]);
+      return ids_.try_emplace(key, next).first->second;
+    }
+    return lexIds_.try_emplace(std::vector<int>(row, row + radix_.size()), next).first->second;
+  }
+
+ private:
+  std::vector<int> radix_;
+  bool wide_ = true;
+  std::unordered_map<uint64_t, int> ids_;
+  std::map<std::vector<int>, int> lexIds_;
+};
+
+// Adds source group g (codes already lifted into row) into the target table.
+void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, int c, int noOfMember, int noOfSen,
+              const int* dist) {
+  const int id = numbering.idOf(row);
+  if (id == to.noOfGroup) {
+    ++to.noOfGroup;
+    to.code.insert(to.code.end(), row, row + m);
+    to.noOfMember.push_back(0);
+    to.noOfSen.push_back(0);
+    to.dist.resize(to.dist.size() + c, 0);
+  }
+  to.noOfMember[id] += noOfMember;
+  to.noOfSen[id] += noOfSen;
+  int* target = to.dist.data() + static_cast<size_t>(id) * c;
+  for (int s = 0; s < c; ++s) target[s] += dist[s];
+}
+
+}  // namespace
+
+candidateGroups::candidateGroups(const equivalenceClass& initial, const initialFigures& figures,
+                                 const hierarchyLifts& lifts, const mySet& attrList)
+    : lifts_(lifts), attr_(attrList.items), c_(figures.noOfSenValue) {
+  const int m = static_cast<int>(attr_.size());
+  groupTable base;
+  base.genLevel.assign(m, 0);
+  std::vector<int> radix(m);
+  for (int k = 0; k < m; ++k) radix[k] = lifts_.radix(attr_[k], 0);
+  rowNumbering numbering(radix);
+  numbering.reserve(initial.eqTuple.size());
+  std::vector<int> row(m);
+  for (int g = 0; g < initial.noOfEqTuple(); ++g) {
+    const equivalenceTuple& t = initial.eqTuple[g];
+    for (int k = 0; k < m; ++k) row[k] = t.value[attr_[k]].value;
+    addGroup(base, numbering, row.data(), m, c_, t.noOfMember(), t.noOfSen,
+             figures.dist.data() + static_cast<size_t>(g) * c_);
+  }
+  cache_.push_back(std::move(base));
+}
+
+const groupTable& candidateGroups::of(const std::vector<int>& genLevel) {
+  const groupTable* best = nullptr;
+  for (const groupTable& t : cache_) {
+    if (t.genLevel == genLevel) return t;
+    bool below = true;
+    for (size_t k = 0; k < genLevel.size() && below; ++k) below = t.genLevel[k] <= genLevel[k];
+    if (below && (!best || t.noOfGroup < best->noOfGroup)) best = &t;
+  }
+  groupTable next = rollUp(*best, genLevel);
+  cache_.push_back(std::move(next));
+  return cache_.back();
+}
+
+groupTable candidateGroups::rollUp(const groupTable& from, const std::vector<int>& genLevel) const {
+  const int m = static_cast<int>(attr_.size());
+  groupTable to;
+  to.genLevel = genLevel;
+  std::vector<int> radix(m);
+  for (int k = 0; k < m; ++k) radix[k] = lifts_.radix(attr_[k], genLevel[k]);
+  rowNumbering numbering(radix);
+  numbering.reserve(from.noOfGroup);
+  std::vector<int> row(m);
+  for (int g = 0; g < from.noOfGroup; ++g) {
+    for (int k = 0; k < m; ++k) {
+      int code = from.code[static_cast<size_t>(g) * m + k];
+      for (int l = from.genLevel[k]; l < genLevel[k]; ++l) code = lifts_.parent(attr_[k], l, code);
+      row[k] = code;
+    }
+    addGroup(to, numbering, row.data(), m, c_, from.noOfMember[g], from.noOfSen[g],
+             from.dist.data() + static_cast<size_t>(g) * c_);
+  }
+  return to;
+}
