@@ -12,3 +12,8 @@ linkageVariant anatomyLinkage();         // mode 30: linkage analysis of an anat
 
 // signatureModes.cpp
 void signatureListing(runContext& context);  // mode 31: the signature listing
+
+// tclosenessModes.cpp
+void tclose_singleExecution(runContext& context);  // mode 44: full-domain t-closeness with the evaluation report
+linkageVariant tclosenessLinkage();                 // mode 52: linkage analysis of a t-closeness table
+linkageVariant kAlphaFullSpaceLinkage();            // mode value 11: linkage analysis of a full-domain (alpha,k) table
