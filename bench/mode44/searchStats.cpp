@@ -2,7 +2,8 @@
 // folder and prints what the benchmark quotes: the candidates tested, the
 // levels chosen, the number of groups, the search's wall time (median of
 // RUNS searches in this process) and, with --literal, whether the literal
-// evaluation of every candidate gives the same trace and the same class.
+// evaluation of every candidate gives the same trace and the same class;
+// --groups lists the members of every group of the chosen class.
 //
 // Built by bench/mode44/run against the engine library.
 #include <algorithm>
@@ -19,9 +20,11 @@
 
 int main(int argc, char** argv) {
   bool literal = false;
+  bool groups = false;
   int runs = 5;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--literal") == 0) literal = true;
+    if (std::strcmp(argv[i], "--groups") == 0) groups = true;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
   }
   readResult<config> conf = readConfig("conf.txt");
@@ -44,10 +47,16 @@ int main(int argc, char** argv) {
   }
   std::sort(seconds.begin(), seconds.end());
   std::printf("search median %.4f s over %d runs\n", seconds[seconds.size() / 2], runs);
-  std::printf("candidates tested %ld\n", outcome.noOfTested);
   std::printf("levels chosen");
   for (int l : outcome.chosenLevel) std::printf(" %d", l);
-  std::printf("\ngroups %d\n", outcome.eqClass ? outcome.eqClass->noOfEqTuple() : -1);
+  std::printf("\ncandidates tested %ld\n", outcome.noOfTested);
+  std::printf("groups %d\n", outcome.eqClass ? outcome.eqClass->noOfEqTuple() : -1);
+  if (groups && outcome.eqClass)
+    for (const equivalenceTuple& g : outcome.eqClass->eqTuple) {
+      std::printf("group");
+      for (int m : g.member) std::printf(" %d", m);
+      std::printf("\n");
+    }
   if (literal) {
     fullSpaceOptions lit = options;
     lit.evaluation = candidateEvaluation::literal;
