@@ -180,10 +180,11 @@ TEST(FullSpace, CachedEvaluationDecidesAsTheLiteralOne) {
       EXPECT_EQ(membersOf(*a.eqClass), membersOf(*b.eqClass));
       splitClasses += a.eqClass->noOfEqTuple() > 1 ? 1 : 0;
       // The literal class tests accept the chosen class.
-      if (criterion == 0)
+      if (criterion == 0) {
         EXPECT_EQ(isSatisfyTCloseness(conf.t, d, tclose_getWholeDist(d), *a.eqClass, c, noOfQID + 1, noOfTuple, tables), 1);
-      else
+      } else {
         EXPECT_EQ(isSatisfyKAnonymity(*a.eqClass, conf), 1);
+      }
     }
   }
   EXPECT_GT(failed, 100);
