@@ -50,11 +50,13 @@ initialFigures computeInitialFigures(const equivalenceClass& initial, const data
 namespace {
 
 // Numbers rows of m codes by first occurrence: one id per distinct row. Rows
-// are keyed as mixed-radix integers when the radix product fits 64 bits, and
-// compared as code lists otherwise.
+// are keyed as mixed-radix integers; while the radix product is small the ids
+// sit in a flat array indexed by the key (the scratch array, all -1 between
+// uses), beyond that in a hash map, and when the product does not fit 64 bits
+// the rows are compared as code lists.
 class rowNumbering {
  public:
-  explicit rowNumbering(const std::vector<int>& radix) : radix_(radix) {
+  rowNumbering(const std::vector<int>& radix, std::vector<int>& scratch) : radix_(radix), scratch_(scratch) {
     unsigned __int128 product = 1;
     for (int r : radix) {
       product *= static_cast<unsigned>(r);
@@ -63,27 +65,69 @@ class rowNumbering {
         break;
       }
     }
+    if (wide_ && product <= kFlatLimit) {
+      flat_ = true;
+      if (scratch_.size() < static_cast<size_t>(product)) scratch_.resize(static_cast<size_t>(product), -1);
+    }
   }
+  ~rowNumbering() {
+    for (uint64_t key : touched_) scratch_[key] = -1;
+  }
+  rowNumbering(const rowNumbering&) = delete;
+  rowNumbering& operator=(const rowNumbering&) = delete;
+
   void reserve(size_t n) {
-    if (wide_) ids_.reserve(n);
+    if (flat_)
+      touched_.reserve(n);
+    else if (wide_)
+      ids_.reserve(n);
   }
   // The id of the row (a new one, the next number, for an unseen row).
   int idOf(const int* row) {
-    const int next = static_cast<int>(wide_ ? ids_.size() : lexIds_.size());
-    if (wide_) {
-      uint64_t key = 0;
-      for (size_t k = 0; k < radix_.size(); ++k) key = key * static_cast<uint64_t>(radix_[k]) + static_cast<uint64_t>(row[k]);
-      return ids_.try_emplace(key, next).first->second;
+    if (!wide_) {
+      const int next = static_cast<int>(lexIds_.size());
+      return lexIds_.try_emplace(std::vector<int>(row, row + radix_.size()), next).first->second;
     }
-    return lexIds_.try_emplace(std::vector<int>(row, row + radix_.size()), next).first->second;
+    uint64_t key = 0;
+    for (size_t k = 0; k < radix_.size(); ++k) key = key * static_cast<uint64_t>(radix_[k]) + static_cast<uint64_t>(row[k]);
+    if (flat_) {
+      int& id = scratch_[key];
+      if (id == -1) {
+        id = static_cast<int>(touched_.size());
+        touched_.push_back(key);
+      }
+      return id;
+    }
+    const int next = static_cast<int>(ids_.size());
+    return ids_.try_emplace(key, next).first->second;
   }
 
  private:
+  static constexpr uint64_t kFlatLimit = uint64_t{1} << 20;
   std::vector<int> radix_;
+  std::vector<int>& scratch_;
   bool wide_ = true;
+  bool flat_ = false;
+  std::vector<uint64_t> touched_;
   std::unordered_map<uint64_t, int> ids_;
   std::map<std::vector<int>, int> lexIds_;
 };
+
+// Room for up to n groups, so that adding groups does not reallocate.
+void reserveGroups(groupTable& t, size_t n, int m, int c) {
+  t.code.reserve(n * m);
+  t.noOfMember.reserve(n);
+  t.noOfSen.reserve(n);
+  t.dist.reserve(n * c);
+}
+
+// Gives back the room a table did not use.
+void shrinkGroups(groupTable& t) {
+  t.code.shrink_to_fit();
+  t.noOfMember.shrink_to_fit();
+  t.noOfSen.shrink_to_fit();
+  t.dist.shrink_to_fit();
+}
 
 // Adds source group g (codes already lifted into row) into the target table.
 void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, int c, int noOfMember, int noOfSen,
@@ -105,15 +149,16 @@ void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, in
 }  // namespace
 
 candidateGroups::candidateGroups(const equivalenceClass& initial, const initialFigures& figures,
-                                 const hierarchyLifts& lifts, const mySet& attrList)
-    : lifts_(lifts), attr_(attrList.items), c_(figures.noOfSenValue) {
+                                 const hierarchyLifts& lifts, const mySet& attrList, std::vector<int>& scratch)
+    : lifts_(lifts), attr_(attrList.items), c_(figures.noOfSenValue), scratch_(scratch) {
   const int m = static_cast<int>(attr_.size());
   groupTable base;
   base.genLevel.assign(m, 0);
   std::vector<int> radix(m);
   for (int k = 0; k < m; ++k) radix[k] = lifts_.radix(attr_[k], 0);
-  rowNumbering numbering(radix);
+  rowNumbering numbering(radix, scratch_);
   numbering.reserve(initial.eqTuple.size());
+  reserveGroups(base, initial.eqTuple.size(), m, c_);
   std::vector<int> row(m);
   for (int g = 0; g < initial.noOfEqTuple(); ++g) {
     const equivalenceTuple& t = initial.eqTuple[g];
@@ -121,6 +166,7 @@ candidateGroups::candidateGroups(const equivalenceClass& initial, const initialF
     addGroup(base, numbering, row.data(), m, c_, t.noOfMember(), t.noOfSen,
              figures.dist.data() + static_cast<size_t>(g) * c_);
   }
+  shrinkGroups(base);
   cache_.push_back(std::move(base));
 }
 
@@ -137,14 +183,15 @@ const groupTable& candidateGroups::of(const std::vector<int>& genLevel) {
   return cache_.back();
 }
 
-groupTable candidateGroups::rollUp(const groupTable& from, const std::vector<int>& genLevel) const {
+groupTable candidateGroups::rollUp(const groupTable& from, const std::vector<int>& genLevel) {
   const int m = static_cast<int>(attr_.size());
   groupTable to;
   to.genLevel = genLevel;
   std::vector<int> radix(m);
   for (int k = 0; k < m; ++k) radix[k] = lifts_.radix(attr_[k], genLevel[k]);
-  rowNumbering numbering(radix);
+  rowNumbering numbering(radix, scratch_);
   numbering.reserve(from.noOfGroup);
+  reserveGroups(to, from.noOfGroup, m, c_);
   std::vector<int> row(m);
   for (int g = 0; g < from.noOfGroup; ++g) {
     for (int k = 0; k < m; ++k) {
@@ -155,5 +202,6 @@ groupTable candidateGroups::rollUp(const groupTable& from, const std::vector<int
     addGroup(to, numbering, row.data(), m, c_, from.noOfMember[g], from.noOfSen[g],
              from.dist.data() + static_cast<size_t>(g) * c_);
   }
+  shrinkGroups(to);
   return to;
 }

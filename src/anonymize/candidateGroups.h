@@ -52,18 +52,21 @@ initialFigures computeInitialFigures(const equivalenceClass& initial, const data
 // adding up the figures of groups that become equal.
 class candidateGroups {
  public:
+  // scratch: a flat array shared by the sets of one search, all -1 between
+  // uses (it grows to at most 2^20 entries).
   candidateGroups(const equivalenceClass& initial, const initialFigures& figures, const hierarchyLifts& lifts,
-                  const mySet& attrList);
+                  const mySet& attrList, std::vector<int>& scratch);
   // The groups of a candidate (levels per attribute of the set). The reference
   // stays valid while this object lives.
   const groupTable& of(const std::vector<int>& genLevel);
   size_t noOfCached() const { return cache_.size(); }
 
  private:
-  groupTable rollUp(const groupTable& from, const std::vector<int>& genLevel) const;
+  groupTable rollUp(const groupTable& from, const std::vector<int>& genLevel);
 
   const hierarchyLifts& lifts_;
   std::vector<int> attr_;
   int c_;
+  std::vector<int>& scratch_;
   std::deque<groupTable> cache_;  // entry 0: the projection (all levels 0); references stay valid
 };

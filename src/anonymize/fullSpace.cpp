@@ -93,6 +93,7 @@ struct searchState {
   initialFigures figures;
   hierarchyLifts lifts;
   fullSpaceOutcome& outcome;
+  std::vector<int> scratch;  // for the candidate groups of every set
 };
 
 // The literal evaluation: a generalized copy of the projected class, each
@@ -124,12 +125,19 @@ std::optional<std::vector<double>> checkAllGenDomainSet(searchState& s, AllGener
   for (GeneralizationDomainSet& set : level.genDomainSet) {
     std::optional<equivalenceClass> projected;
     auto projection = [&]() -> const equivalenceClass& {
-      if (!projected)
+      if (projected) return *projected;
+      // Kept onto every QID attribute, the projection is the initial class
+      // itself: its groups have distinct QID rows in decreasing key order, so
+      // the merge keeps every group and the order. Copying it saves a sort
+      // (quadratic for that sort on ordered keys).
+      if (set.attrList.count() == s.conf.noOfAttr - 1)
+        projected = cloneEquivalenceClass(s.initialClass);
+      else
         projected = cloneEquivalenceClassWithProjection(s.initialClass, s.conf.noOfAttr, set.attrList, s.data);
       return *projected;
     };
     std::optional<candidateGroups> cached;
-    if (s.options.evaluation == candidateEvaluation::cached) cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList);
+    if (s.options.evaluation == candidateEvaluation::cached) cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList, s.scratch);
     if (keepScores) scores.assign(set.noOfDomain(), -1);
 
     for (int i = 0; i < set.noOfDomain(); ++i) {
@@ -149,7 +157,7 @@ std::optional<std::vector<double>> checkAllGenDomainSet(searchState& s, AllGener
       if (!passed) continue;
       candidate.isAlpha = 1;
       markAllParent(set, i);
-      if (isLast && keepScores) scores[i] = calculateDistortion(generalizedCopy(), s.conf, s.tables);
+      if (keepScores) scores[i] = calculateDistortion(generalizedCopy(), s.conf, s.tables);
     }
   }
   if (!keepScores) return std::nullopt;
@@ -172,7 +180,8 @@ fullSpaceOutcome fullSpaceSearch(const dataSet& data, const config& conf, const 
                 initialClass,
                 computeInitialFigures(initialClass, data, data.domainSize[data.noOfAttr - 1]),
                 hierarchyLifts(tables, noOfQID, data.domainSize),
-                outcome};
+                outcome,
+                {}};
 
   std::vector<int> noOfLevel(noOfQID);
   for (int a = 0; a < noOfQID; ++a) noOfLevel[a] = tables[a].noOfLevel();
