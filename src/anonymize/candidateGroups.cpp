@@ -149,8 +149,9 @@ void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, in
 }  // namespace
 
 candidateGroups::candidateGroups(const equivalenceClass& initial, const initialFigures& figures,
-                                 const hierarchyLifts& lifts, const mySet& attrList, std::vector<int>& scratch)
-    : lifts_(lifts), attr_(attrList.items), c_(figures.noOfSenValue), scratch_(scratch) {
+                                 const hierarchyLifts& lifts, const mySet& attrList, std::vector<int>& scratch,
+                                 size_t cacheLimit)
+    : lifts_(lifts), attr_(attrList.items), c_(figures.noOfSenValue), scratch_(scratch), cacheLimit_(cacheLimit) {
   const int m = static_cast<int>(attr_.size());
   groupTable base;
   base.genLevel.assign(m, 0);
@@ -179,6 +180,14 @@ const groupTable& candidateGroups::of(const std::vector<int>& genLevel) {
     if (below && (!best || t.noOfGroup < best->noOfGroup)) best = &t;
   }
   groupTable next = rollUp(*best, genLevel);
+  // The cache only saves work: past its bound everything but the projection
+  // is dropped, which changes no result.
+  const size_t size = next.code.size() + next.noOfMember.size() + next.noOfSen.size() + next.dist.size();
+  if (cachedInts_ + size > cacheLimit_) {
+    cache_.resize(1);
+    cachedInts_ = 0;
+  }
+  cachedInts_ += size;
   cache_.push_back(std::move(next));
   return cache_.back();
 }

@@ -54,10 +54,12 @@ class candidateGroups {
  public:
   // scratch: a flat array shared by the sets of one search, all -1 between
   // uses (it grows to at most 2^20 entries).
+  // cacheLimit bounds the ints the cache holds besides the projection; past
+  // it the cache is emptied (only work changes, no result).
   candidateGroups(const equivalenceClass& initial, const initialFigures& figures, const hierarchyLifts& lifts,
-                  const mySet& attrList, std::vector<int>& scratch);
+                  const mySet& attrList, std::vector<int>& scratch, size_t cacheLimit);
   // The groups of a candidate (levels per attribute of the set). The reference
-  // stays valid while this object lives.
+  // stays valid until the next call.
   const groupTable& of(const std::vector<int>& genLevel);
   size_t noOfCached() const { return cache_.size(); }
 
@@ -68,5 +70,7 @@ class candidateGroups {
   std::vector<int> attr_;
   int c_;
   std::vector<int>& scratch_;
-  std::deque<groupTable> cache_;  // entry 0: the projection (all levels 0); references stay valid
+  std::deque<groupTable> cache_;
+  size_t cachedInts_ = 0;  // held by the entries after the projection
+  size_t cacheLimit_;  // entry 0: the projection (all levels 0); references stay valid
 };

@@ -137,7 +137,7 @@ std::optional<std::vector<double>> checkAllGenDomainSet(searchState& s, AllGener
       return *projected;
     };
     std::optional<candidateGroups> cached;
-    if (s.options.evaluation == candidateEvaluation::cached) cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList, s.scratch);
+    if (s.options.evaluation == candidateEvaluation::cached) cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList, s.scratch, s.options.cacheLimit);
     if (keepScores) scores.assign(set.noOfDomain(), -1);
 
     for (int i = 0; i < set.noOfDomain(); ++i) {

@@ -59,6 +59,9 @@ enum class candidateEvaluation { cached, literal };
 struct fullSpaceOptions {
   candidateEvaluation evaluation = candidateEvaluation::cached;
   bool keepTrace = false;  // record every tested candidate
+  // Ints the cached candidate groups of one attribute set may hold (128 MB);
+  // beyond it the cache starts again from the projection.
+  size_t cacheLimit = size_t{1} << 25;
 };
 
 struct testedCandidate {

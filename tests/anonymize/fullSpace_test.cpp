@@ -128,7 +128,8 @@ TEST(FullSpace, NoScoreWhenNoCandidatePasses) {
 // against the literal one (a generalized copy of the projected class per
 // candidate): the same candidates tested with the same outcomes, the same
 // scores and the same final class, on random tables and hierarchies, for both
-// group tests. Some tables have domains too large for a 64-bit row key.
+// group tests. Some tables have domains too large for a 64-bit row key; some
+// runs bound the cache so that it is emptied on the way.
 TEST(FullSpace, CachedEvaluationDecidesAsTheLiteralOne) {
   std::mt19937 rng(44);
   int failed = 0, splitClasses = 0;  // so that the comparison is not vacuous
@@ -162,6 +163,8 @@ TEST(FullSpace, CachedEvaluationDecidesAsTheLiteralOne) {
       const groupTest test = criterion == 0 ? tclosenessGroupTest(d, conf, tables) : kAlphaGroupTest(conf);
       fullSpaceOptions cached, literal;
       cached.keepTrace = literal.keepTrace = true;
+      if (round % 3 == 1) cached.cacheLimit = 0;  // every candidate from the projection
+      if (round % 3 == 2) cached.cacheLimit = 200;
       literal.evaluation = candidateEvaluation::literal;
       const fullSpaceOutcome a = fullSpaceSearch(d, conf, tables, test, cached);
       const fullSpaceOutcome b = fullSpaceSearch(d, conf, tables, test, literal);
