@@ -29,7 +29,8 @@ namespace {
 // ancestor) / (noOfLevel - 1) between leaves: a tree metric with edges of
 // length 1 / (2 (noOfLevel - 1)), so the distance is the sum over the
 // non-root values of |mass difference below the value| times that length.
-double optimalDistance(const genHierarchy& h, const std::vector<int>& whole, const std::vector<int>& group, int N, int n) {
+double optimalDistance(const genHierarchy& h, const std::vector<int>& whole, const std::vector<int>& group, int N,
+                       int n) {
   const int c = static_cast<int>(whole.size());
   std::vector<double> diff(c);
   for (int i = 0; i < c; ++i) diff[i] = static_cast<double>(group[i]) / n - static_cast<double>(whole[i]) / N;

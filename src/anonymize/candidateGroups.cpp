@@ -89,7 +89,8 @@ class rowNumbering {
       return lexIds_.try_emplace(std::vector<int>(row, row + radix_.size()), next).first->second;
     }
     uint64_t key = 0;
-    for (size_t k = 0; k < radix_.size(); ++k) key = key * static_cast<uint64_t>(radix_[k]) + static_cast<uint64_t>(row[k]);
+    for (size_t k = 0; k < radix_.size(); ++k)
+      key = key * static_cast<uint64_t>(radix_[k]) + static_cast<uint64_t>(row[k]);
     if (flat_) {
       int& id = scratch_[key];
       if (id == -1) {

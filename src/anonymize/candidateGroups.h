@@ -16,7 +16,7 @@
 // levels, merge equal rows), in another order; the group tests only need the
 // figures, so no class is copied per candidate.
 struct groupTable {
-  std::vector<int> genLevel;    // the candidate's level per attribute of the set
+  std::vector<int> genLevel;  // the candidate's level per attribute of the set
   int noOfGroup = 0;
   std::vector<int> code;        // noOfGroup x m generalized codes (m = attributes of the set)
   std::vector<int> noOfMember;  // per group
@@ -72,5 +72,5 @@ class candidateGroups {
   std::vector<int>& scratch_;
   std::deque<groupTable> cache_;
   size_t cachedInts_ = 0;  // held by the entries after the projection
-  size_t cacheLimit_;  // entry 0: the projection (all levels 0); references stay valid
+  size_t cacheLimit_;      // entry 0: the projection (all levels 0); references stay valid
 };

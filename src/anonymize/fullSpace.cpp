@@ -129,15 +129,17 @@ std::optional<std::vector<double>> checkAllGenDomainSet(searchState& s, AllGener
       // Kept onto every QID attribute, the projection is the initial class
       // itself: its groups have distinct QID rows in decreasing key order, so
       // the merge keeps every group and the order. Copying it saves a sort
-      // (quadratic for that sort on ordered keys).
-      if (set.attrList.count() == s.conf.noOfAttr - 1)
+      // (quadratic for that sort on ordered keys). The literal evaluation,
+      // the reference, projects.
+      if (set.attrList.count() == s.conf.noOfAttr - 1 && s.options.evaluation == candidateEvaluation::cached)
         projected = cloneEquivalenceClass(s.initialClass);
       else
         projected = cloneEquivalenceClassWithProjection(s.initialClass, s.conf.noOfAttr, set.attrList, s.data);
       return *projected;
     };
     std::optional<candidateGroups> cached;
-    if (s.options.evaluation == candidateEvaluation::cached) cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList, s.scratch, s.options.cacheLimit);
+    if (s.options.evaluation == candidateEvaluation::cached)
+      cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList, s.scratch, s.options.cacheLimit);
     if (keepScores) scores.assign(set.noOfDomain(), -1);
 
     for (int i = 0; i < set.noOfDomain(); ++i) {
@@ -152,7 +154,8 @@ std::optional<std::vector<double>> checkAllGenDomainSet(searchState& s, AllGener
         }
         return *copy;
       };
-      const bool passed = cached ? passesCached(s, cached->of(candidate.genLevel)) : passesLiterally(s, generalizedCopy());
+      const bool passed =
+          cached ? passesCached(s, cached->of(candidate.genLevel)) : passesLiterally(s, generalizedCopy());
       if (s.options.keepTrace) s.outcome.trace.push_back({set.attrList.items, candidate.genLevel, passed});
       if (!passed) continue;
       candidate.isAlpha = 1;

@@ -75,9 +75,9 @@ struct fullSpaceOutcome {
   // level gave no scores or no candidate of it has one.
   std::optional<equivalenceClass> eqClass;
   bool hasScores = false;
-  std::vector<double> scores;      // of the last level's only set, -1 for no score
-  std::vector<int> chosenLevel;    // per QID attribute, when a class was chosen
-  long noOfTested = 0;             // candidates generalized and tested
+  std::vector<double> scores;    // of the last level's only set, -1 for no score
+  std::vector<int> chosenLevel;  // per QID attribute, when a class was chosen
+  long noOfTested = 0;           // candidates generalized and tested
   std::vector<testedCandidate> trace;
 };
 

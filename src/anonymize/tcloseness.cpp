@@ -68,13 +68,13 @@ double tclose_getSimilarValue(const std::vector<genHierarchy>& tables, int noOfA
 std::vector<float> tclose_groundDistanceTable(const genHierarchy& senHierarchy, int noOfSenValue) {
   std::vector<float> ground(static_cast<size_t>(noOfSenValue) * noOfSenValue);
   for (int i = 0; i < noOfSenValue; ++i)
-    for (int j = 0; j < noOfSenValue; ++j) ground[static_cast<size_t>(i) * noOfSenValue + j] = climbedDistance(senHierarchy, i, j);
+    for (int j = 0; j < noOfSenValue; ++j)
+      ground[static_cast<size_t>(i) * noOfSenValue + j] = climbedDistance(senHierarchy, i, j);
   return ground;
 }
 
-double tclose_distanceWithTable(const std::vector<float>& ground, int noOfSenValue, int noOfTuple,
-                                const int* wholeDist, const int* groupDist, int groupSize, int* wholeCopy,
-                                int* groupCopy) {
+double tclose_distanceWithTable(const std::vector<float>& ground, int noOfSenValue, int noOfTuple, const int* wholeDist,
+                                const int* groupDist, int groupSize, int* wholeCopy, int* groupCopy) {
   for (int i = 0; i < noOfSenValue; ++i) {
     wholeCopy[i] = wholeDist[i];
     groupCopy[i] = groupDist[i];

@@ -39,9 +39,8 @@ std::vector<float> tclose_groundDistanceTable(const genHierarchy& senHierarchy, 
 // The same distance as tclose_getSimilarValue, with the ground distances read
 // from a table of tclose_groundDistanceTable; bit-identical results.
 // wholeCopy and groupCopy are scratch arrays of c entries.
-double tclose_distanceWithTable(const std::vector<float>& ground, int noOfSenValue, int noOfTuple,
-                                const int* wholeDist, const int* groupDist, int groupSize, int* wholeCopy,
-                                int* groupCopy);
+double tclose_distanceWithTable(const std::vector<float>& ground, int noOfSenValue, int noOfTuple, const int* wholeDist,
+                                const int* groupDist, int groupSize, int* wholeCopy, int* groupCopy);
 
 // 1 when the group's distance is at most t (a distance equal to t passes).
 int isSatisfyTCloseness_fromEqTuple(double t, const dataSet& data, const std::vector<int>& wholeDist,

@@ -14,18 +14,20 @@ namespace {
 equivalenceClass tclosenessClass(runContext& c) {
   fullSpaceOutcome outcome = fullSpace_TCloseness(c.data, c.conf, c.tables);
   if (!outcome.eqClass)
-    fatalMessage("No full-domain generalization of the QID attributes satisfies t-closeness (t = %g); nothing to "
-                 "report.\n",
-                 c.conf.t);
+    fatalMessage(
+        "No full-domain generalization of the QID attributes satisfies t-closeness (t = %g); nothing to "
+        "report.\n",
+        c.conf.t);
   return std::move(*outcome.eqClass);
 }
 
 equivalenceClass kAlphaClass(runContext& c) {
   fullSpaceOutcome outcome = fullSpace_KAlphaAnonymity(c.data, c.conf, c.tables);
   if (!outcome.eqClass)
-    fatalMessage("No full-domain generalization of the QID attributes satisfies (alpha,k) (alpha = %g, k = %d); "
-                 "nothing to analyse.\n",
-                 c.conf.alpha, c.conf.k);
+    fatalMessage(
+        "No full-domain generalization of the QID attributes satisfies (alpha,k) (alpha = %g, k = %d); "
+        "nothing to analyse.\n",
+        c.conf.alpha, c.conf.k);
   return std::move(*outcome.eqClass);
 }
 

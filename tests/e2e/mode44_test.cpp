@@ -38,8 +38,8 @@ TEST(Mode44, DebugFileOpensBeforeTheSearch) {
   std::filesystem::create_directory(dir.path() / "debug.txt");
   const commandResult r = runHarness(dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.output, expectedStdoutThrough("Finding the global distributions...") +
-                          "File debug.txt cannot be opened!\n");
+  EXPECT_EQ(r.output,
+            expectedStdoutThrough("Finding the global distributions...") + "File debug.txt cannot be opened!\n");
   EXPECT_FALSE(dir.exists("error.txt"));
   EXPECT_FALSE(dir.exists("time.txt"));
 }

@@ -57,9 +57,9 @@ TEST(Mode52, ALargeGroupStopsTheRunWithinTheWorkBudget) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(" --------------- No. of Eq. Classes (in Injector) : 1 -------\n"), std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("Linkage analysis stopped: signature set size 1, attribute set 0 (attributes 0), " +
-                            c.message),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("Linkage analysis stopped: signature set size 1, attribute set 0 (attributes 0), " + c.message),
+        std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find(" possible worlds, beyond the work budget of 50000000"), std::string::npos);
     EXPECT_FALSE(dir.exists("debug.txt"));
