@@ -6,12 +6,9 @@
 
 namespace {
 
-// The nine tuples of the mode-30 example, generalized to t-closeness: the search
-// lifts both QID attributes to their tops, one group of nine with 126 possible
-// worlds. The fixture's expected.py derives every expected byte from an
-// independent search and the independent mode-30 working (see its README).
-TEST(Mode52, NineTuplesMatchTheIndependentWorking) {
-  const std::string fixture = "tests/e2e/fixtures/mode52-hand";
+// The fixtures' expected files are derived from an independent search and the
+// independent mode-30 working (see mode52-hand/README.md).
+void expectRunMatches(const std::string& fixture) {
   scratchDir dir;
   dir.copyFrom(fixture);
   const commandResult r = runHarness(dir);
@@ -23,6 +20,14 @@ TEST(Mode52, NineTuplesMatchTheIndependentWorking) {
   static const std::regex timeFile("[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n");
   EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
 }
+
+// The nine tuples of the mode-30 example: the search lifts both QID attributes
+// to their tops, one group of nine with 126 possible worlds.
+TEST(Mode52, NineTuplesMatchTheIndependentWorking) { expectRunMatches("tests/e2e/fixtures/mode52-hand"); }
+
+// Eleven tuples: two last-level candidates pass with equal scores, the earlier
+// one publishes two groups (7 and 4 members) with possible worlds.
+TEST(Mode52, TwoGroupsAfterATieMatchTheIndependentWorking) { expectRunMatches("tests/e2e/fixtures/mode52-groups"); }
 
 // t-closeness groups are large: N tuples, QID 0 alternating, the sensitive code
 // on every fourth tuple. Each QID value holds a different share of the
