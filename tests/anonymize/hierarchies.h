@@ -2,6 +2,7 @@
 
 // Generalization hierarchies and tables for the search tests, built in memory.
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
