@@ -1,6 +1,7 @@
 #include "anonymize/injector.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <map>
@@ -146,6 +147,22 @@ struct tupleClass {
   int count = 0;
 };
 
+// With N[y] the uncommitted tuples of value y (noOfSenTuple):
+//
+// - a single-member group of class k (value v) has
+//     NIT_k = sum over y in IS_k of N[y] + sum over y not in IS_k of W[y][v],
+//   W[y][v] = uncommitted tuples of value y whose IVS holds v. One tuple of
+//   class e more or less uncommitted changes NIT_k by one exactly when the
+//   value of e is in IS_k or v is in the IVS of e, so the NIT of every class
+//   is kept up to date count by count;
+// - with A[y] the uncommitted tuples of value y whose IVS overlaps SS(G), a
+//   candidate of class c (value v) gives, for X = IS_c \ IS(G),
+//     NIT(G + c) = base + sum over y in X of (N[y] - A[y])
+//                + [v not in SS(G)] * (uncommitted tuples whose IVS holds v but
+//                  does not overlap SS(G), of a value outside IS(G) and X),
+//     base = sum over y in IS(G) of N[y] + sum over y not in IS(G) of A[y];
+//   A and the overlapping classes change only when SS(G) gains a value or a
+//   count changes.
 class bucketizer {
  public:
   bucketizer(const std::vector<mySet>& ivs, const dataSet& data, int l, const config& conf)
@@ -157,6 +174,7 @@ class bucketizer {
     noOfSenTuple_.assign(s_, 0);
     bySen_.resize(s_);
     byIvsValue_.resize(s_);
+    byIs_.resize(s_);
     for (int t = 0; t < n; ++t) {
       const int y = senOf(data, t);
       auto [it, fresh] = index.try_emplace({y, ivs[t].items}, static_cast<int>(classes_.size()));
@@ -170,6 +188,7 @@ class bucketizer {
         const int k = it->second;
         bySen_[y].push_back(k);
         for (int v : c.ivs) byIvsValue_[v].push_back(k);
+        for (int v : c.is) byIs_[v].push_back(k);
         classes_.push_back(std::move(c));
       }
       const int k = it->second;
@@ -181,11 +200,27 @@ class bucketizer {
     }
     nextStamp_ = n;
     remaining_ = n;
+    const size_t c = classes_.size();
     inSS_.assign(s_, 0);
     inIS_.assign(s_, 0);
+    inIvs_.assign(s_, 0);
     rowSum_.assign(s_, 0);
-    overlap_.assign(classes_.size(), 0);
-    compatible_.assign(classes_.size(), 0);
+    a_.assign(s_, 0);
+    overlap_.assign(c, 0);
+    mark_.assign(c, 0);
+    seedNit_.assign(c, 0);
+    for (int v = 0; v < s_; ++v) {
+      long total = 0;
+      for (int e : byIvsValue_[v]) {
+        rowSum_[classes_[e].sen] += classes_[e].count;
+        total += classes_[e].count;
+      }
+      for (int k : bySen_[v]) {
+        seedNit_[k] = total;
+        for (int y : classes_[k].is) seedNit_[k] += noOfSenTuple_[y] - rowSum_[y];
+      }
+      for (int e : byIvsValue_[v]) rowSum_[classes_[e].sen] = 0;
+    }
   }
 
   injectorBuckets run(FILE* progress) {
@@ -217,88 +252,48 @@ class bucketizer {
   }
 
  private:
-  bool inRange(int y) const { return isInSensitiveRange(y, conf_); }
-
-  static bool holds(const std::vector<int>& set, int v) {
-    for (int x : set)
-      if (x == v) return true;
-    return false;
-  }
-
-  // Whether a tuple of class a may share a group with a tuple of class b.
-  bool compatibleClasses(const tupleClass& a, const tupleClass& b) const {
-    if (a.sen == b.sen) return !inRange(a.sen);
-    return !holds(b.ivs, a.sen) && !holds(a.ivs, b.sen);
-  }
-
   // Better in list order: the class's first remaining tuple comes earlier.
   int front(int k) const { return classes_[k].waiting.front(); }
   bool earlier(int k, int than) const { return than < 0 || stamp_[front(k)] < stamp_[front(than)]; }
 
-  // The largest NIT of a single-member group, first in list order on ties.
-  // For a tuple of class k with value v:
-  //   NIT = sum over y in IS_k of noOfSenTuple[y]
-  //       + sum over y not in IS_k of W[y][v],
-  // W[y][v] = uncommitted tuples of value y whose IVS holds v.
-  int chooseSeed() {
-    int best = -1;
-    long bestNit = std::numeric_limits<long>::min();
-    for (int v = 0; v < s_; ++v) {
-      bool any = false;
+  // One tuple of class e more (by = +1) or less (-1) uncommitted.
+  void changeCount(int e, int by) {
+    tupleClass& c = classes_[e];
+    c.count += by;
+    noOfSenTuple_[c.sen] += by;
+    ++tick_;
+    for (int k : byIs_[c.sen]) {
+      seedNit_[k] += by;
+      mark_[k] = tick_;
+    }
+    for (int v : c.ivs)
       for (int k : bySen_[v])
-        if (!classes_[k].waiting.empty()) any = true;
-      if (!any) continue;
-      long total = 0;
-      for (int e : byIvsValue_[v]) {
-        rowSum_[classes_[e].sen] += classes_[e].count;
-        total += classes_[e].count;
-      }
-      for (int k : bySen_[v]) {
-        const tupleClass& c = classes_[k];
-        if (c.waiting.empty()) continue;
-        long nit = total;
-        for (int y : c.is) nit += noOfSenTuple_[y] - rowSum_[y];
-        if (nit > bestNit || (nit == bestNit && earlier(k, best))) {
-          bestNit = nit;
-          best = k;
-        }
-      }
-      for (int e : byIvsValue_[v]) rowSum_[classes_[e].sen] = 0;
+        if (mark_[k] != tick_) seedNit_[k] += by;
+  }
+
+  // The largest NIT of a single-member group, first in list order on ties.
+  int chooseSeed() const {
+    int best = -1;
+    for (int k = 0; k < static_cast<int>(classes_.size()); ++k) {
+      if (classes_[k].waiting.empty()) continue;
+      if (best < 0 || seedNit_[k] > seedNit_[best] || (seedNit_[k] == seedNit_[best] && earlier(k, best))) best = k;
     }
     return front(best);
   }
 
   // The compatible tuple giving the group the smallest NIT, first in list
-  // order on ties, or -1. With A[y] the uncommitted tuples of value y whose IVS
-  // overlaps SS(G), a tuple of class c (value v) gives, for X = IS_c \ IS(G):
-  //   NIT(G + c) = base + sum over y in X of (noOfSenTuple[y] - A[y])
-  //              + [v not in SS(G)] * (uncommitted tuples whose IVS holds v
-  //                but does not overlap SS(G), of a value outside IS(G) and X),
-  //   base = sum over y in IS(G) of noOfSenTuple[y] + sum over y not in IS(G) of A[y].
+  // order on ties, or -1. The candidates are grouped by value.
   int chooseMember() {
-    std::vector<long> a(s_, 0);
-    for (size_t e = 0; e < classes_.size(); ++e) {
-      const tupleClass& c = classes_[e];
-      overlap_[e] = 0;
-      for (int v : c.ivs)
-        if (inSS_[v]) {
-          overlap_[e] = 1;
-          break;
-        }
-      if (overlap_[e]) a[c.sen] += c.count;
-    }
     long base = 0;
-    for (int y = 0; y < s_; ++y) base += inIS_[y] ? noOfSenTuple_[y] : a[y];
-
+    for (int y = 0; y < s_; ++y) base += inIS_[y] ? noOfSenTuple_[y] : a_[y];
     int best = -1;
-    long bestNit = std::numeric_limits<long>::max();
-    for (int v = 0; v < s_; ++v) {
-      bool any = false;
-      for (int k : bySen_[v])
-        if (compatible_[k] && !classes_[k].waiting.empty()) any = true;
-      if (!any) continue;
-      long total = 0;
+    long bestNit = 0;
+    for (size_t i = 0; i < candidates_.size();) {
+      const int v = classes_[candidates_[i]].sen;
+      size_t j = i;
+      while (j < candidates_.size() && classes_[candidates_[j]].sen == v) ++j;
       const bool newValue = !inSS_[v];
+      long total = 0;
       if (newValue)
         for (int e : byIvsValue_[v]) {
           const tupleClass& c = classes_[e];
@@ -306,16 +301,16 @@ class bucketizer {
           rowSum_[c.sen] += c.count;
           total += c.count;
         }
-      for (int k : bySen_[v]) {
+      for (; i < j; ++i) {
+        const int k = candidates_[i];
         const tupleClass& c = classes_[k];
-        if (!compatible_[k] || c.waiting.empty()) continue;
-        long nit = base + (newValue ? total : 0);
+        if (c.waiting.empty()) continue;
+        long nit = base + total;
         for (int y : c.is) {
           if (inIS_[y]) continue;
-          nit += noOfSenTuple_[y] - a[y];
-          if (newValue) nit -= rowSum_[y];
+          nit += noOfSenTuple_[y] - a_[y] - rowSum_[y];
         }
-        if (nit < bestNit || (nit == bestNit && earlier(k, best))) {
+        if (best < 0 || nit < bestNit || (nit == bestNit && earlier(k, best))) {
           bestNit = nit;
           best = k;
         }
@@ -332,15 +327,45 @@ class bucketizer {
     tupleClass& c = classes_[k];
     c.waiting.pop_front();
     --remaining_;
-    --c.count;
-    --noOfSenTuple_[c.sen];
-    if (members.empty())
-      for (size_t e = 0; e < classes_.size(); ++e) compatible_[e] = 1;
-    for (size_t e = 0; e < classes_.size(); ++e)
-      if (compatible_[e] && !compatibleClasses(classes_[e], c)) compatible_[e] = 0;
-    inSS_[c.sen] = 1;
+    changeCount(k, -1);
+    if (overlap_[k]) --a_[c.sen];
+    if (!inSS_[c.sen]) {
+      inSS_[c.sen] = 1;
+      for (int e : byIvsValue_[c.sen])
+        if (!overlap_[e]) {
+          overlap_[e] = 1;
+          overlapping_.push_back(e);
+          a_[classes_[e].sen] += classes_[e].count;
+        }
+    }
     for (int y : c.is) inIS_[y] = 1;
+    keepCompatible(c, members.empty());
     members.push_back(t);
+  }
+
+  // Keeps the candidate classes compatible with a new member of class m; for
+  // the seed, starts from every class that still has remaining tuples.
+  void keepCompatible(const tupleClass& m, bool seed) {
+    ++tick_;
+    for (int k : byIvsValue_[m.sen]) mark_[k] = tick_;  // their IVS excludes m's value
+    for (int v : m.ivs) inIvs_[v] = 1;
+    const bool inRange = isInSensitiveRange(m.sen, conf_);
+    auto fits = [&](int k) {
+      const tupleClass& c = classes_[k];
+      if (c.sen == m.sen) return !inRange;
+      return !inIvs_[c.sen] && mark_[k] != tick_;
+    };
+    if (seed) {
+      for (int v = 0; v < s_; ++v)
+        for (int k : bySen_[v])
+          if (!classes_[k].waiting.empty() && fits(k)) candidates_.push_back(k);
+    } else {
+      size_t kept = 0;
+      for (int k : candidates_)
+        if (fits(k)) candidates_[kept++] = k;
+      candidates_.resize(kept);
+    }
+    for (int v : m.ivs) inIvs_[v] = 0;
   }
 
   // Every member counts as uncommitted again; the seed is suppressed, the
@@ -348,14 +373,13 @@ class bucketizer {
   void giveUp(const std::vector<int>& members, mySet& suppressed) {
     for (size_t i = 0; i < members.size(); ++i) {
       const int t = members[i];
-      tupleClass& c = classes_[classOf_[t]];
-      ++c.count;
-      ++noOfSenTuple_[c.sen];
+      const int k = classOf_[t];
+      changeCount(k, +1);
       if (i == 0) {
         mySet_insert(suppressed, t);
       } else {
         stamp_[t] = nextStamp_++;
-        c.waiting.push_back(t);
+        classes_[k].waiting.push_back(t);
         ++remaining_;
       }
     }
@@ -367,6 +391,10 @@ class bucketizer {
       inSS_[c.sen] = 0;
       for (int y : c.is) inIS_[y] = 0;
     }
+    for (int e : overlapping_) overlap_[e] = 0;
+    overlapping_.clear();
+    std::fill(a_.begin(), a_.end(), 0);
+    candidates_.clear();
   }
 
   const dataSet& data_;
@@ -381,10 +409,19 @@ class bucketizer {
   std::vector<int> noOfSenTuple_;
   std::vector<std::vector<int>> bySen_;       // classes of each sensitive value
   std::vector<std::vector<int>> byIvsValue_;  // classes whose IVS holds each value
-  std::vector<char> inSS_, inIS_;             // SS(G) and IS(G) of the group under construction
-  std::vector<long> rowSum_;                  // scratch, zero between uses
-  std::vector<char> overlap_;                 // per class: IVS overlaps SS(G)
-  std::vector<char> compatible_;              // per class: compatible with every member
+  std::vector<std::vector<int>> byIs_;        // classes whose IS holds each value
+  std::vector<long> seedNit_;                 // per class: NIT as a single-member group
+  // The group under construction: SS(G), IS(G), the classes whose IVS overlaps
+  // SS(G) and A, and the classes compatible with every member, by value.
+  std::vector<char> inSS_, inIS_;
+  std::vector<char> overlap_;
+  std::vector<int> overlapping_;
+  std::vector<long> a_;
+  std::vector<int> candidates_;
+  std::vector<char> inIvs_;   // scratch: the IVS of one class
+  std::vector<long> rowSum_;  // scratch, zero between uses
+  std::vector<long> mark_;    // scratch: classes marked at tick_
+  long tick_ = 0;
 };
 
 }  // namespace
