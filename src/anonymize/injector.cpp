@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <deque>
-#include <limits>
 #include <map>
 #include <utility>
 
