@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "linkage/violationRun.h"
 #include "model/anonymizer.h"
 
@@ -9,6 +12,12 @@
 // anatomyModes.cpp
 void anatomy_main(runContext& context);  // mode 41: anatomy with the evaluation report
 linkageVariant anatomyLinkage();         // mode 30: linkage analysis of an anatomy table
+
+// injectorModes.cpp
+void injector_singleExecution(runContext& context);  // mode 43: the injector with the evaluation report
+linkageVariant injectorLinkage();                    // mode 51: linkage analysis of an injector table
+// Modes 43 and 51: supportConfidence inside (0, 1), ruleConfidence inside [0, 1].
+std::string injectorCheck(const config& conf, const dataSet& data, const std::vector<genHierarchy>& tables);
 
 // signatureModes.cpp
 void signatureListing(runContext& context);  // mode 31: the signature listing
