@@ -32,6 +32,13 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   equivalenceClass groups = variant.anonymize(context);
   if (variant.debugOpen == opening::afterAnonymizer) context.debug = openResultFile("debug.txt");
 
+  // A generalization is published with the cells its anonymizer chose, which
+  // the completion replaces by the lowest common generalization of the members.
+  using layout = publicationVariant::layout;
+  const bool keepValues =
+      variant.publication.write && variant.publication.form == layout::generalization && variant.completeGroups;
+  const std::vector<std::vector<attrValue>> anonymizerValues =
+      keepValues ? groupValuesOf(groups) : std::vector<std::vector<attrValue>>{};
   if (variant.completeGroups) completeGroups(groups, data, conf, tables, noOfSenValue);
   std::printf("Transform an equivalence class to mechGroup...\n");
   if (variant.rebuildSenValueBeforeCopy) {
@@ -40,11 +47,12 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   }
   const mechAllGroup published = transformFromEqClassToMechAllGroup(groups, noOfSenValue);
   const timeSnapshot t2 = takeSnapshot();
-  writePublishedTable(conf, data, groups, variant.publication);
+  writePublishedTable(conf, data, groups, variant.publication,
+                      {.groupValues = keepValues ? &anonymizerValues : nullptr});
 
   std::printf("Generating predicates...\n");
-  const allCondition workload = predicate_generateAllCondition(conf.noOfQuery, conf.queryDimension, noOfQID,
-                                                               conf.selectivity, data.domainSize);
+  const allCondition workload =
+      predicate_generateAllCondition(conf.noOfQuery, conf.queryDimension, noOfQID, conf.selectivity, data.domainSize);
   std::printf("Generating two tables...\n");
   const twoTable twoTables = generateTwoTableFromMechGroup(published, data);
   (void)twoTables;  // the two-table form is built for publication; no figure reads it

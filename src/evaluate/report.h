@@ -50,7 +50,8 @@ struct reportVariant {
   // Lines appended to error.txt after line 12.
   std::function<void(FILE*, const equivalenceClass&)> extraErrorLines;
   // The release written to outputFile once the groups are complete and their
-  // published sensitive values set (right after the measured time ends).
+  // published sensitive values set (right after the measured time ends); a
+  // generalization with the cells its anonymizer chose.
   publicationVariant publication;
 };
 

@@ -77,7 +77,7 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   recordCount("tuples", data.noOfTuple);
 
   const timeSnapshot t2 = takeSnapshot();
-  writePublishedTable(conf, data, groups, variant.publication, &publishedCodes);
+  writePublishedTable(conf, data, groups, variant.publication, {.sensitiveCodes = &publishedCodes});
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
   printTimeLines(stdout, userTotal, systemTotal);
   printExecutionTimeBlock(debug, userTotal, systemTotal);

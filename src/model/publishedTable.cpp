@@ -5,6 +5,7 @@
 #include <map>
 #include <system_error>
 
+#include "setup/figures.h"
 #include "setup/stagedResultFile.h"
 
 std::string sensitiveTablePath(const std::string& outputFile) {
@@ -78,7 +79,8 @@ void writeBucketization(const config& conf, const dataSet& data, const equivalen
 }
 
 void writeGeneralization(const config& conf, const dataSet& data, const equivalenceClass& groups,
-                         const sensitiveSource& publishedSensitive) {
+                         const sensitiveSource& publishedSensitive,
+                         const std::vector<std::vector<attrValue>>* groupValues) {
   const int noOfQID = data.noOfAttr - 1;
   stagedResultFile table(conf.outputFile);
   FILE* out = table.stream();
@@ -91,7 +93,8 @@ void writeGeneralization(const config& conf, const dataSet& data, const equivale
       std::fprintf(out, "%d", gNo);
       for (int a = 0; a < noOfQID; ++a) {
         // A group without generalized cells (none computed) publishes its members' own codes.
-        const attrValue cell = a < static_cast<int>(g.value.size()) ? g.value[a] : data.tuple[g.member[p]][a];
+        const std::vector<attrValue>& value = groupValues ? (*groupValues)[gNo] : g.value;
+        const attrValue cell = a < static_cast<int>(value.size()) ? value[a] : data.tuple[g.member[p]][a];
         std::fprintf(out, ",%d,%d", cell.value, cell.level);
       }
       std::fprintf(out, ",%d\n", publishedSensitive(g, p));
@@ -107,8 +110,15 @@ std::vector<int> sensitiveCodesOf(const dataSet& data) {
   return codes;
 }
 
+std::vector<std::vector<attrValue>> groupValuesOf(const equivalenceClass& groups) {
+  std::vector<std::vector<attrValue>> values;
+  values.reserve(groups.eqTuple.size());
+  for (const equivalenceTuple& g : groups.eqTuple) values.push_back(g.value);
+  return values;
+}
+
 void writePublishedTable(const config& conf, const dataSet& data, const equivalenceClass& groups,
-                         const publicationVariant& variant, const std::vector<int>* sensitiveCodes) {
+                         const publicationVariant& variant, const publicationSnapshot& saved) {
   if (!variant.write) return;
   const bool twoTables = variant.form == publicationVariant::layout::bucketization;
   for (const std::string& path : {conf.outputFile, twoTables ? sensitiveTablePath(conf.outputFile) : conf.outputFile}) {
@@ -119,9 +129,12 @@ void writePublishedTable(const config& conf, const dataSet& data, const equivale
       return;
     }
   }
-  const sensitiveSource source{data, sensitiveCodes, variant.distortedValues};
+  const sensitiveSource source{data, saved.sensitiveCodes, variant.distortedValues};
+  long long rows = 0;
+  for (const equivalenceTuple& g : groups.eqTuple) rows += g.noOfMember();
+  recordCount("published_tuples", rows);
   if (twoTables)
     writeBucketization(conf, data, groups, source);
   else
-    writeGeneralization(conf, data, groups, source);
+    writeGeneralization(conf, data, groups, source, saved.groupValues);
 }

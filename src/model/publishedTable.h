@@ -43,10 +43,19 @@ std::string sensitiveTablePath(const std::string& outputFile);
 // sensitive-set file) or one of the harness's own result files is never
 // overwritten: the table is then not written, with one warning line on
 // standard error.
-// sensitiveCodes, when given, holds every tuple's sensitive code to publish in
-// place of the data set's (a frame that has recoded the data set since).
+// What a frame saved before it changed the groups or the data set.
+struct publicationSnapshot {
+  // Every tuple's sensitive code before a recoding of the data set.
+  const std::vector<int>* sensitiveCodes = nullptr;
+  // Every group's generalized cells as the anonymizer left them, before the
+  // report replaced them by the lowest common generalization of the members.
+  const std::vector<std::vector<attrValue>>* groupValues = nullptr;
+};
+
 void writePublishedTable(const config& conf, const dataSet& data, const equivalenceClass& groups,
-                         const publicationVariant& variant, const std::vector<int>* sensitiveCodes = nullptr);
+                         const publicationVariant& variant, const publicationSnapshot& saved = {});
 
 // Every tuple's sensitive code, as the data set holds it now.
 std::vector<int> sensitiveCodesOf(const dataSet& data);
+// Every group's generalized cells, in group order.
+std::vector<std::vector<attrValue>> groupValuesOf(const equivalenceClass& groups);
