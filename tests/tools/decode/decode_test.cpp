@@ -3,6 +3,7 @@
 // labelled table and its hierarchy files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,13 +14,16 @@
 
 namespace {
 
-// Twelve people (age, sex, disease). One disease label holds the import's
-// delimiter and one a quote, so both the codebook and the decoded tables
-// quote them.
+// Sixteen people (age, sex, disease). Every (decade, sex) holds each disease
+// once, but no finer cell does, so the t-closeness search stops at decades
+// and sexes: four groups. One disease label holds the import's delimiter and
+// one a quote, so both the codebook and the decoded tables quote them.
+const std::string kFlu = "flu; seasonal", kBlues = "the \"blues\"";
 const std::vector<std::vector<std::string>> kPeople = {
-    {"21", "M", "flu; seasonal"}, {"27", "F", "cancer"},        {"33", "F", "asthma"}, {"21", "F", "the \"blues\""},
-    {"25", "M", "cancer"},        {"33", "M", "flu; seasonal"}, {"27", "M", "asthma"}, {"21", "F", "cancer"},
-    {"34", "F", "the \"blues\""}, {"25", "F", "flu; seasonal"}, {"34", "M", "asthma"}, {"27", "F", "the \"blues\""}};
+    {"21", "M", kFlu}, {"21", "M", "asthma"}, {"25", "M", "cancer"}, {"27", "M", kBlues},
+    {"25", "F", kFlu}, {"27", "F", "asthma"}, {"27", "F", "cancer"}, {"21", "F", kBlues},
+    {"33", "M", kFlu}, {"33", "M", "asthma"}, {"34", "M", "cancer"}, {"34", "M", kBlues},
+    {"34", "F", kFlu}, {"33", "F", "asthma"}, {"33", "F", "cancer"}, {"34", "F", kBlues}};
 const char* kAge = "21;20-24;20-29;*\n25;25-29;20-29;*\n27;25-29;20-29;*\n33;30-34;30-39;*\n34;30-34;30-39;*\n";
 const char* kSex = "M;*\nF;*\n";
 const char* kDisease =
@@ -116,7 +120,8 @@ class Decode : public ::testing::Test {
   // and per group the diseases of its members.
   void expectBucketization() {
     const auto qit = decode("output.txt");
-    ASSERT_EQ(qit.size(), kPeople.size() + 1);
+    ASSERT_GE(qit.size(), 2u);
+    ASSERT_LE(qit.size(), kPeople.size() + 1);
     EXPECT_EQ(qit[0], (std::vector<std::string>{"tuple", "age", "sex", "group"}));
     std::map<std::string, std::multiset<std::string>> diseases;
     std::set<int> seen;
@@ -142,6 +147,42 @@ class Decode : public ::testing::Test {
 TEST_F(Decode, AnatomyReleaseBackToLabels) {
   runHarnessInRun();
   expectBucketization();
+  EXPECT_EQ(decode("output.txt").size(), kPeople.size() + 1);  // anatomy publishes everyone
+}
+
+TEST_F(Decode, InjectorReleaseBackToLabels) {
+  setMode(43);
+  runHarnessInRun();
+  expectBucketization();
+}
+
+TEST_F(Decode, TClosenessReleaseBackToTheLabelsOfItsLevels) {
+  // A full-domain generalization: a group's labels (an age interval, a sex or
+  // "*") are those of its members at the chosen levels, so its diseases are
+  // exactly those of the people whose hierarchy chains hold these labels.
+  setMode(44);
+  runHarnessInRun();
+  const auto rows = decode("output.txt");
+  ASSERT_EQ(rows.size(), kPeople.size() + 1);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"group", "age", "sex", "disease"}));
+  std::map<std::string, std::pair<std::string, std::string>> labels;
+  std::map<std::string, std::multiset<std::string>> published;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const auto [at, fresh] = labels.emplace(rows[i][0], std::make_pair(rows[i][1], rows[i][2]));
+    EXPECT_EQ(at->second, std::make_pair(rows[i][1], rows[i][2])) << "group " << rows[i][0];
+    published[rows[i][0]].insert(rows[i][3]);
+  }
+  EXPECT_GT(labels.size(), 1u);
+  auto holds = [](const std::vector<std::string>& chain, const std::string& label) {
+    return std::find(chain.begin(), chain.end(), label) != chain.end();
+  };
+  for (const auto& [group, label] : labels) {
+    std::multiset<std::string> expected;
+    for (const auto& p : kPeople)
+      if (holds(ancestors_["age.csv"][p[0]], label.first) && holds(ancestors_["sex.csv"][p[1]], label.second))
+        expected.insert(p[2]);
+    EXPECT_EQ(published[group], expected) << "group " << group << " (" << label.first << ", " << label.second << ")";
+  }
 }
 
 TEST_F(Decode, GeneralizedLabelsAreTheAncestorsOfTheirLevel) {
