@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "support/harness.h"
@@ -38,16 +39,17 @@ std::vector<std::vector<int>> dataRows(const std::string& text, int noOfAttr) {
   return rows;
 }
 
-// A bucketization release of the table: every tuple exactly once with its own
-// QID codes, and per group the sensitive counts of its members' codes.
-void expectBucketizationOf(const scratchDir& dir, const std::vector<std::vector<int>>& data) {
+// A bucketization release of the table: every tuple exactly once (or, with
+// `unpublished` tuples left out, at most once) with its own QID codes, and per
+// group the sensitive counts of its members' codes.
+void expectBucketizationOf(const scratchDir& dir, const std::vector<std::vector<int>>& data, size_t unpublished = 0) {
   const int noOfAttr = static_cast<int>(data[0].size());
   std::string header;
   const auto qit = csvRows(dir.read("output.txt"), &header);
   std::string expectedHeader = "tuple";
   for (int a = 0; a + 1 < noOfAttr; ++a) expectedHeader += ",qid" + std::to_string(a);
   EXPECT_EQ(header, expectedHeader + ",group");
-  ASSERT_EQ(qit.size(), data.size());
+  ASSERT_EQ(qit.size() + unpublished, data.size());
   std::set<int> seen;
   std::map<std::pair<int, int>, int> counts;
   for (const auto& row : qit) {
@@ -136,6 +138,101 @@ TEST(PublishedTable, NeverOverwritesAnInputOrAResultFile) {
     EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(kHand41 + "/expected_debug.txt"));
     EXPECT_EQ(dir.read("error.txt"), readSourceFile(kHand41 + "/expected_error.txt"));
     EXPECT_NE(dir.read("stderr.txt").find("the published table is not written"), std::string::npos) << path;
+  }
+}
+
+// The ancestor of every code at every level, from a generalization file:
+// ancestor[attr][level][code].
+std::vector<std::vector<std::vector<int>>> ancestors(const std::string& genText, int noOfAttr) {
+  std::istringstream in(genText);
+  std::vector<int> levels(noOfAttr);
+  for (int& n : levels) in >> n;
+  int links = 0;
+  in >> links;
+  std::map<std::tuple<int, int, int>, int> parent;  // (attr, level, value) -> value one level up
+  for (int i = 0; i < links; ++i) {
+    int a, bl, bv, tl, tv;
+    in >> a >> bl >> bv >> tl >> tv;
+    parent[{a, bl, bv}] = tv;
+  }
+  std::vector<std::vector<std::vector<int>>> out(noOfAttr);
+  for (int a = 0; a < noOfAttr; ++a) {
+    int leaves = 0;
+    while (parent.count({a, 0, leaves})) ++leaves;
+    out[a].assign(levels[a], std::vector<int>(leaves));
+    for (int c = 0; c < leaves; ++c) {
+      int v = c;
+      for (int l = 0; l < levels[a]; ++l) {
+        out[a][l][c] = v;
+        if (l + 1 < levels[a]) v = parent.at({a, l, v});
+      }
+    }
+  }
+  return out;
+}
+
+// A full-domain generalization: one level per attribute for every group, the
+// cells constant in a group, and a group's sensitive codes exactly those of
+// the tuples whose ancestors at those levels are its cells.
+void expectFullDomainGeneralizationOf(const scratchDir& dir, const std::vector<std::vector<int>>& data) {
+  const int noOfAttr = static_cast<int>(data[0].size());
+  const auto up = ancestors(dir.read("gen.txt"), noOfAttr);
+  std::string header;
+  const auto rows = csvRows(dir.read("output.txt"), &header);
+  std::string expectedHeader = "group";
+  for (int a = 0; a + 1 < noOfAttr; ++a)
+    expectedHeader += ",qid" + std::to_string(a) + ",qid" + std::to_string(a) + "_level";
+  EXPECT_EQ(header, expectedHeader + ",sensitive");
+  ASSERT_EQ(rows.size(), data.size());
+  std::map<int, std::vector<int>> cells;
+  std::map<int, std::multiset<int>> published;
+  for (const auto& row : rows) {
+    ASSERT_EQ(static_cast<int>(row.size()), 2 * noOfAttr);
+    const std::vector<int> cell(row.begin() + 1, row.end() - 1);
+    EXPECT_EQ(cells.emplace(row[0], cell).first->second, cell) << "group " << row[0];
+    for (int a = 0; a + 1 < noOfAttr; ++a) EXPECT_EQ(cell[2 * a + 1], rows[0][2 + 2 * a]) << "level of qid" << a;
+    published[row[0]].insert(row.back());
+  }
+  for (const auto& [g, cell] : cells) {
+    std::multiset<int> expected;
+    for (const auto& t : data) {
+      bool inside = true;
+      for (int a = 0; a + 1 < noOfAttr; ++a) inside = inside && up[a][cell[2 * a + 1]][t[a]] == cell[2 * a];
+      if (inside) expected.insert(t.back());
+    }
+    EXPECT_EQ(published[g], expected) << "group " << g;
+  }
+}
+
+int fixtureAttributes(const std::string& conf) {
+  std::istringstream in(conf);
+  int k, n, attrs;
+  in >> k >> n >> attrs;
+  return attrs;
+}
+
+TEST(PublishedTable, InjectorReleasesLeaveOutTheSuppressedAndLeftOverTuples) {
+  for (const char* fixture : {"tests/e2e/fixtures/mode43-hand", "tests/e2e/fixtures/mode51-hand"}) {
+    SCOPED_TRACE(fixture);
+    scratchDir dir;
+    dir.copyFrom(fixture);
+    ASSERT_EQ(runHarness(dir).status, 0);
+    const auto data = dataRows(dir.read("data.txt"), fixtureAttributes(dir.read("conf.txt")));
+    const size_t published = csvRows(dir.read("output.txt"), nullptr).size();
+    const size_t suppressed = std::stoul(dir.read("injector.txt"));
+    EXPECT_LE(published + suppressed, data.size());
+    expectBucketizationOf(dir, data, data.size() - published);
+  }
+}
+
+TEST(PublishedTable, TClosenessReleasesAreFullDomainGeneralizations) {
+  for (const char* fixture : {"tests/e2e/fixtures/mode44-hand", "tests/e2e/fixtures/mode52-groups"}) {
+    SCOPED_TRACE(fixture);
+    scratchDir dir;
+    dir.copyFrom(fixture);
+    ASSERT_EQ(runHarness(dir).status, 0);
+    expectFullDomainGeneralizationOf(dir, dataRows(dir.read("data.txt"), fixtureAttributes(dir.read("conf.txt"))));
+    EXPECT_FALSE(dir.exists("output-sensitive.txt"));
   }
 }
 

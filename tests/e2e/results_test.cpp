@@ -23,6 +23,10 @@ std::vector<std::string> lines(const std::string& text) {
 // results.json value rounded the same way; a single-precision figure is
 // kept as the shortest decimal of its float, so it is read back as a float.
 void expectSame(const json& value, const std::string& line, int decimals, bool single = false) {
+  if (line == "-nan" || line == "nan") {  // 0/0 is null in JSON
+    EXPECT_TRUE(value.is_null()) << value.dump();
+    return;
+  }
   ASSERT_TRUE(value.is_number()) << value.dump() << " vs " << line;
   const double v = single ? static_cast<double>(value.get<float>()) : value.get<double>();
   char text[64];
@@ -48,19 +52,9 @@ void expectConfigurationAndTimes(const json& j, int mode, const std::vector<std:
   }
 }
 
-TEST(Results, EvaluationReportAgainstErrorAndTimeFiles) {
-  scratchDir dir;
-  const json j = runAndRead("tests/e2e/fixtures/mode41-hand", dir);
-  const json& c = j["configuration"];
-  EXPECT_EQ(c["noOfTuple"], 10);
-  EXPECT_EQ(c["l"], 3);
-  EXPECT_EQ(c["selectivity"], 0.1);  // as read, not its single-precision widening
-  EXPECT_EQ(c["senAttrList"], json::array({2}));
-  EXPECT_EQ(c["outputFile"], "output.txt");
-  EXPECT_EQ(j["sample_threshold"], 2);
-  const json& f = j["figures"];
-  const std::vector<std::string> e = lines(dir.read("error.txt"));
-  ASSERT_EQ(e.size(), 12u);
+// The twelve figures of error.txt lines 1-12 in results.json.
+void expectErrorFileFigures(const json& f, const std::vector<std::string>& e) {
+  ASSERT_GE(e.size(), 12u);
   const struct {
     const char* name;
     int line, decimals;
@@ -77,22 +71,21 @@ TEST(Results, EvaluationReportAgainstErrorAndTimeFiles) {
                  {"breach_groups", 11, 0}};
   for (const auto& fig : figures) {
     SCOPED_TRACE(fig.name);
-    expectSame(f[fig.name], e[fig.line], fig.decimals);
+    if (fig.decimals == 0) {
+      ASSERT_TRUE(f[fig.name].is_number_integer()) << f[fig.name].dump();
+      EXPECT_EQ(std::to_string(f[fig.name].get<long long>()), e[fig.line]);
+    } else {
+      expectSame(f[fig.name], e[fig.line], fig.decimals);
+    }
   }
-  EXPECT_TRUE(f["groups"].is_number_integer());
-  expectConfigurationAndTimes(j, 41, lines(dir.read("time.txt")), {"total", "preprocessing", "anonymization"});
 }
 
-TEST(Results, LinkageRunAgainstDebugAndStatisticsFiles) {
-  scratchDir dir;
-  const json j = runAndRead("tests/e2e/fixtures/mode30-hand", dir);
-  const json& f = j["figures"];
-  const std::vector<std::string> d = lines(dir.read("debug.txt"));
+// debug.txt lines 1-4 and violateStat.txt in results.json.
+void expectLinkageFigures(const json& f, const std::vector<std::string>& d, const std::vector<std::string>& s) {
   expectSame(f["linked_proportion"], d[0], 10);
   expectSame(f["average_credibility"], d[1], 10);
   EXPECT_EQ(std::to_string(f["linked_tuples"].get<int>()), d[2]);
   EXPECT_EQ(std::to_string(f["tuples"].get<int>()), d[3]);
-  const std::vector<std::string> s = lines(dir.read("violateStat.txt"));
   ASSERT_EQ(s.size(), 14u);
   const json& sets = f["signature_sets"];
   EXPECT_EQ(std::to_string(sets["linked_tuples"]["max"].get<int>()), s[0]);
@@ -106,11 +99,57 @@ TEST(Results, LinkageRunAgainstDebugAndStatisticsFiles) {
   EXPECT_EQ(std::to_string(sets["with_linked_tuples"].get<int>()), s[10]);
   expectSame(f["estimate_error"]["absolute"], s[12], 10);
   expectSame(f["estimate_error"]["relative"], s[13], 10);
-  // The configuration as read, not as the run changed it (alpha 1/l, k 1, senLow 1).
+}
+
+TEST(Results, EvaluatingModesAgainstErrorAndTimeFiles) {
+  for (const auto& [fixture, mode] : std::vector<std::pair<std::string, int>>{
+           {"mode41-hand", 41}, {"mode43-hand", 43}, {"mode43-empty", 43}, {"mode44-hand", 44}}) {
+    SCOPED_TRACE(fixture);
+    scratchDir dir;
+    const json j = runAndRead("tests/e2e/fixtures/" + fixture, dir);
+    expectErrorFileFigures(j["figures"], lines(dir.read("error.txt")));
+    expectConfigurationAndTimes(j, mode, lines(dir.read("time.txt")), {"total", "preprocessing", "anonymization"});
+    if (mode == 43) {
+      EXPECT_EQ(std::to_string(j["figures"]["suppressed_tuples"].get<int>()), lines(dir.read("injector.txt"))[0]);
+    }
+  }
+}
+
+TEST(Results, ConfigurationAsReadAndTheSampleThreshold) {
+  scratchDir dir;
+  const json j = runAndRead("tests/e2e/fixtures/mode41-hand", dir);
+  const json& c = j["configuration"];
+  EXPECT_EQ(c["noOfTuple"], 10);
+  EXPECT_EQ(c["l"], 3);
+  EXPECT_EQ(c["selectivity"], 0.1);  // as read, not its single-precision widening
+  EXPECT_EQ(c["senAttrList"], json::array({2}));
+  EXPECT_EQ(c["outputFile"], "output.txt");
+  EXPECT_EQ(j["sample_threshold"], 2);
+  EXPECT_EQ(j["figures"]["published_tuples"], 10);
+}
+
+TEST(Results, LinkageModesAgainstDebugAndStatisticsFiles) {
+  for (const auto& [fixture, mode] : std::vector<std::pair<std::string, int>>{
+           {"mode30-hand", 30}, {"mode51-hand", 51}, {"mode51-empty", 51}, {"mode52-hand", 52}}) {
+    SCOPED_TRACE(fixture);
+    scratchDir dir;
+    const json j = runAndRead("tests/e2e/fixtures/" + fixture, dir);
+    expectLinkageFigures(j["figures"], lines(dir.read("debug.txt")), lines(dir.read("violateStat.txt")));
+    expectConfigurationAndTimes(j, mode, lines(dir.read("time.txt")), {"total", "anonymization"});
+    if (mode == 51) {
+      EXPECT_EQ(std::to_string(j["figures"]["suppressed_tuples"].get<int>()), lines(dir.read("injector.txt"))[0]);
+    }
+  }
+}
+
+TEST(Results, LinkageRunKeepsTheConfigurationAsRead) {
+  // The run sets alpha to 1/l, k to 1 and the sensitive range to 1 .. 1.
+  scratchDir dir;
+  const json j = runAndRead("tests/e2e/fixtures/mode30-hand", dir);
   EXPECT_EQ(j["configuration"]["k"], 2);
   EXPECT_EQ(j["configuration"]["senLow"], 1);
+  EXPECT_EQ(j["configuration"]["senHigh"], 2);
   EXPECT_EQ(j["configuration"]["alpha"], 0.5);
-  expectConfigurationAndTimes(j, 30, lines(dir.read("time.txt")), {"total", "anonymization"});
 }
 
 TEST(Results, NoLinkedTupleGivesANullCredibility) {
