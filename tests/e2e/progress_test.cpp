@@ -76,6 +76,16 @@ TEST(Progress, NothingWhenStandardErrorIsNotATerminalOrSharesItWithStandardOutpu
   EXPECT_EQ(both.terminal.find("linkage:"), std::string::npos);
 }
 
+TEST(Progress, InjectorShowsTheTuplesRemaining) {
+  const std::string fixture = "tests/e2e/fixtures/mode43-hand";
+  scratchDir dir;
+  dir.copyFrom(fixture);
+  const ptyRun r = runWithTerminalStderr(dir);
+  ASSERT_EQ(r.status, 0) << r.terminal;
+  EXPECT_NE(r.terminal.find("injector: 10 of 10 tuples remaining"), std::string::npos) << r.terminal;
+  EXPECT_EQ(maskTimes(dir.read("stdout.txt")), readSourceFile(fixture + "/expected_stdout.txt"));
+}
+
 TEST(Progress, LineTexts) {
   EXPECT_EQ(progressReporter::signatureSetText(2, 3, 7, 48, 12.34),
             "linkage: signatures of size 2, set 3 of 7, system of 48 equations, 12.3 s elapsed");
