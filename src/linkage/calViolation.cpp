@@ -7,6 +7,33 @@
 
 std::vector<float> g_prob;
 
+void linkageOutcomes::count(newtonOutcome outcome) {
+  switch (outcome) {
+    case newtonOutcome::converged: ++converged; break;
+    case newtonOutcome::iterationLimit: ++iterationLimit; break;
+    case newtonOutcome::diverged: ++diverged; break;
+    case newtonOutcome::inverseFailedInitial: ++inverseFailedInitial; break;
+    case newtonOutcome::inverseFailedTaken: ++inverseFailedTaken; break;
+    case newtonOutcome::inverseFailedRefused: ++inverseFailedRefused; break;
+  }
+}
+
+int linkageOutcomes::total() const {
+  return converged + iterationLimit + diverged + inverseFailedInitial + inverseFailedTaken + inverseFailedRefused +
+         noSignature;
+}
+
+int linkageOutcomes::solved() const { return converged + inverseFailedInitial + inverseFailedTaken; }
+
+std::string linkageOutcomes_summary(const linkageOutcomes& o) {
+  return formatText(
+      "Signature sets: %d, solved %d; converged %d, iteration limit %d, diverged %d, inverse failed %d "
+      "(initial point taken %d, current point taken %d, refused %d), no signature %d\n",
+      o.total(), o.solved(), o.converged, o.iterationLimit, o.diverged,
+      o.inverseFailedInitial + o.inverseFailedTaken + o.inverseFailedRefused, o.inverseFailedInitial,
+      o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature);
+}
+
 void violateStatistics_update(violateStatistics& stats, const violateGroup& group) {
   const int c = group.noOfViolateTuple();
   if (c < 1) return;
@@ -182,11 +209,12 @@ std::string setName(int size, int index, const sigGroup& signatures) {
 }
 }  // namespace
 
-void calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
+linkageOutcomes calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
                         equivalenceClass& groups) {
   const int a = data.domainSize[data.noOfAttr - 1];
   const linkageBudget budget = linkageBudget::fromEnvironment();
   violateStatistics stats = violateStatistics_new();
+  linkageOutcomes outcomes;
   g_prob.assign(data.noOfTuple, 0.0f);
   sigGroupGroup level = sig_createRealSignatureForMultipleAttr(data, sampleSize);
   int size = 1;
@@ -196,7 +224,10 @@ void calculateViolation(FILE* violateFile, const config& conf, const dataSet& da
     std::printf(" ~~~~ Processing signature of size %d...\n", size);
     for (int index = 0; index < level.count(); ++index) {
       const sigGroup& signatures = level.items[index];
-      if (signatures.count() == 0) continue;
+      if (signatures.count() == 0) {
+        ++outcomes.noSignature;
+        continue;
+      }
       std::printf("Creating tuple map signature...\n");
       const std::vector<int> tupleMap = sig_createTupleMapSignature(signatures, data.noOfTuple);
       sig_createSigNoForAllEqClass(groups, tupleMap);
@@ -206,18 +237,20 @@ void calculateViolation(FILE* violateFile, const config& conf, const dataSet& da
       std::printf("Creating expressions...\n");
       compiledSystem system(groups, signatures, tupleMap, a, budget, setName(size, index, signatures));
       if (!system.error().empty()) fatalMessage("%s", system.error().c_str());
-      const std::optional<std::vector<float>> solution = compiledNewton(system, initial);
-      if (!solution) continue;
+      const newtonResult result = compiledNewton(system, initial);
+      outcomes.count(result.outcome);
+      if (!result.solution) continue;
+      const std::vector<float>& solution = *result.solution;
       double relative = 0;
-      absoluteSum += violate_calculateRealEstDiff(trueProportion, *solution, signatures.count(), a, relative);
+      absoluteSum += violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), a, relative);
       relativeSum += relative;
       ++solved;
       std::printf(" Finding Violated tuples from no signatures...");
       violateGroup records;
-      findViolationFromNoSignature(conf, signatures, records, groups, a, system, *solution, threshold);
+      findViolationFromNoSignature(conf, signatures, records, groups, a, system, solution, threshold);
       std::printf(" (no. of violated tuples = %d)\n", records.noOfViolateTuple());
       violateStatistics_update(stats, records);
-      violateGroup_print(violateFile, records, data, groups, a, *solution);
+      violateGroup_print(violateFile, records, data, groups, a, solution);
     }
     sigGroupGroup next = sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
     level = std::move(next);
@@ -231,4 +264,5 @@ void calculateViolation(FILE* violateFile, const config& conf, const dataSet& da
   std::fprintf(statFile, "%.10f\n", absoluteAverage);
   std::fprintf(statFile, "%.10f\n", relativeAverage);
   closeResultFile(statFile);
+  return outcomes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "linkage/compiledSystem.h"
@@ -41,6 +42,26 @@ struct violateStatistics {
   int noOfUpdate = 0;
 };
 
+// The signature sets of one linkage run by how they ended: the solver's
+// outcome, or no signature at all (the set is skipped).
+struct linkageOutcomes {
+  int converged = 0;
+  int iterationLimit = 0;
+  int diverged = 0;
+  int inverseFailedInitial = 0;
+  int inverseFailedTaken = 0;
+  int inverseFailedRefused = 0;
+  int noSignature = 0;
+
+  void count(newtonOutcome outcome);
+  int total() const;
+  // The sets with a solution: converged, or a point taken after a failed inverse.
+  int solved() const;
+};
+
+// One line (with its line break) summing up the outcomes, for standard error.
+std::string linkageOutcomes_summary(const linkageOutcomes& outcomes);
+
 // Per tuple, its highest recorded linkage probability (0 when none).
 extern std::vector<float> g_prob;
 
@@ -68,7 +89,8 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
                         int a, const std::vector<float>& solution);
 
 // The linkage attack over every signature set, size 1 upwards; writes the
-// records to `violateFile` and the statistics to "violateStat.txt". Stops the
-// run with a message when a set's system exceeds the work budget.
-void calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
+// records to `violateFile` and the statistics to "violateStat.txt", and returns
+// how the sets ended. Stops the run with a message when a set's system exceeds
+// the work budget.
+linkageOutcomes calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
                         equivalenceClass& groups);

@@ -413,7 +413,7 @@ void compiledSystem::evaluateJacobian(const float* x, float* j) {
   }
 }
 
-std::optional<std::vector<float>> compiledNewton(compiledSystem& system, const std::vector<float>& x0) {
+newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0) {
   std::printf("Creating the matrix expression...\n");
   const int n = system.size();
   for (int i = 0; i < n; ++i) std::printf("  For the %d-th expression (of %d terms)...\n", i, n);

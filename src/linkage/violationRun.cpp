@@ -94,7 +94,7 @@ void calViolationMain(dataSet& data, config& conf, const std::vector<genHierarch
   const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
   std::printf(" Sample threshold = %d\n", sampleSize);
   FILE* violate = openResultFile("violate.txt");
-  calculateViolation(violate, conf, data, sampleSize, threshold, groups);
+  const linkageOutcomes outcomes = calculateViolation(violate, conf, data, sampleSize, threshold, groups);
   closeResultFile(violate);
 
   std::printf("Cacluting prob ....\n");
@@ -131,4 +131,5 @@ void calViolationMain(dataSet& data, config& conf, const std::vector<genHierarch
   closeResultFile(time);
   closeResultFile(debug);
   g_debugFilePtr = nullptr;
+  std::fputs(linkageOutcomes_summary(outcomes).c_str(), stderr);
 }
