@@ -5,7 +5,6 @@
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
-std::vector<float> g_prob;
 
 void linkageOutcomes::count(newtonOutcome outcome) {
   switch (outcome) {
@@ -131,7 +130,7 @@ float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, 
 
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
                                   const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold) {
+                                  const std::vector<float>& solution, float threshold, std::vector<float>& maxProb) {
   std::vector<float> weights;
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {
     const std::vector<possWorld>& worlds = system.worlds(g);
@@ -146,7 +145,7 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
         const float prob = findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
         if (!(prob > threshold)) continue;
         const int id = group.member[p];
-        if (prob > g_prob[id]) g_prob[id] = prob;
+        if (prob > maxProb[id]) maxProb[id] = prob;
         violateRecord r;
         r.id = id;
         r.senValue = v;
@@ -209,13 +208,15 @@ std::string setName(int size, int index, const sigGroup& signatures) {
 }
 }  // namespace
 
-linkageOutcomes calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
+violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
                         equivalenceClass& groups) {
   const int a = data.domainSize[data.noOfAttr - 1];
   const linkageBudget budget = linkageBudget::fromEnvironment();
   violateStatistics stats = violateStatistics_new();
-  linkageOutcomes outcomes;
-  g_prob.assign(data.noOfTuple, 0.0f);
+  violationResult result;
+  std::vector<float>& maxProb = result.maxProb;
+  maxProb.assign(data.noOfTuple, 0.0f);
+  linkageOutcomes& outcomes = result.outcomes;
   sigGroupGroup level = sig_createRealSignatureForMultipleAttr(data, sampleSize);
   int size = 1;
   int solved = 0;
@@ -237,17 +238,17 @@ linkageOutcomes calculateViolation(FILE* violateFile, const config& conf, const 
       std::printf("Creating expressions...\n");
       compiledSystem system(groups, signatures, tupleMap, a, budget, setName(size, index, signatures));
       if (!system.error().empty()) fatalMessage("%s", system.error().c_str());
-      const newtonResult result = compiledNewton(system, initial);
-      outcomes.count(result.outcome);
-      if (!result.solution) continue;
-      const std::vector<float>& solution = *result.solution;
+      const newtonResult newton = compiledNewton(system, initial);
+      outcomes.count(newton.outcome);
+      if (!newton.solution) continue;
+      const std::vector<float>& solution = *newton.solution;
       double relative = 0;
       absoluteSum += violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), a, relative);
       relativeSum += relative;
       ++solved;
       std::printf(" Finding Violated tuples from no signatures...");
       violateGroup records;
-      findViolationFromNoSignature(conf, signatures, records, groups, a, system, solution, threshold);
+      findViolationFromNoSignature(conf, signatures, records, groups, a, system, solution, threshold, maxProb);
       std::printf(" (no. of violated tuples = %d)\n", records.noOfViolateTuple());
       violateStatistics_update(stats, records);
       violateGroup_print(violateFile, records, data, groups, a, solution);
@@ -264,5 +265,5 @@ linkageOutcomes calculateViolation(FILE* violateFile, const config& conf, const 
   std::fprintf(statFile, "%.10f\n", absoluteAverage);
   std::fprintf(statFile, "%.10f\n", relativeAverage);
   closeResultFile(statFile);
-  return outcomes;
+  return result;
 }

@@ -62,8 +62,11 @@ struct linkageOutcomes {
 // One line (with its line break) summing up the outcomes, for standard error.
 std::string linkageOutcomes_summary(const linkageOutcomes& outcomes);
 
-// Per tuple, its highest recorded linkage probability (0 when none).
-extern std::vector<float> g_prob;
+// What the linkage attack leaves for the run's report.
+struct violationResult {
+  std::vector<float> maxProb;  // per tuple, its highest recorded linkage probability (0 when none)
+  linkageOutcomes outcomes;
+};
 
 inline violateStatistics violateStatistics_new() { return {}; }
 void violateStatistics_update(violateStatistics& stats, const violateGroup& group);
@@ -79,18 +82,20 @@ double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, co
                                     int a, double& relative);
 float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, const std::vector<float>& weights,
                                     const std::vector<possWorld>& worlds);
-// Appends the records of one signature set and raises g_prob.
+// Appends the records of one signature set and raises each recorded tuple's
+// highest probability in maxProb.
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
                                   const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold);
+                                  const std::vector<float>& solution, float threshold, std::vector<float>& maxProb);
 void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
                         int a, const std::vector<float>& solution);
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
                         int a, const std::vector<float>& solution);
 
 // The linkage attack over every signature set, size 1 upwards; writes the
-// records to `violateFile` and the statistics to "violateStat.txt", and returns
-// how the sets ended. Stops the run with a message when a set's system exceeds
-// the work budget.
-linkageOutcomes calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
+// records to `violateFile` and the statistics to "violateStat.txt", and
+// returns per tuple its highest recorded linkage probability (0 when none)
+// and how the sets ended. Stops the run with a message when a set's system
+// exceeds the work budget.
+violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
                         equivalenceClass& groups);
