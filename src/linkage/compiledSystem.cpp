@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "setup/runtime.h"
 #include "setup/textFormat.h"
 
 namespace {
@@ -414,8 +415,8 @@ void compiledSystem::evaluateJacobian(const float* x, float* j) {
 }
 
 newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0) {
-  std::printf("Creating the matrix expression...\n");
+  std::fprintf(progressStream(), "Creating the matrix expression...\n");
   const int n = system.size();
-  for (int i = 0; i < n; ++i) std::printf("  For the %d-th expression (of %d terms)...\n", i, n);
+  for (int i = 0; i < n; ++i) std::fprintf(progressStream(), "  For the %d-th expression (of %d terms)...\n", i, n);
   return newton_solve(system, x0);
 }

@@ -5,6 +5,7 @@
 
 #include "linkage/differentiation.h"
 #include "linkage/matrix.h"
+#include "setup/runtime.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ int newtow_isConvergence(const float* oldPoint, const float* newPoint, int n) {
 }
 
 void vector_print(const float* v, int n) {
-    std::printf("(");
+    std::fprintf(progressStream(), "(");
     for (int i = 0; i < n; ++i) {
-        if (i > 0) std::printf(", ");
-        std::printf("%.4f", static_cast<double>(v[i]));
+        if (i > 0) std::fprintf(progressStream(), ", ");
+        std::fprintf(progressStream(), "%.4f", static_cast<double>(v[i]));
     }
-    std::printf(")");
+    std::fprintf(progressStream(), ")");
 }
 
 namespace {
@@ -59,7 +60,7 @@ newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0) 
     mR x(n, 1), xNew(n, 1), f(n, 1), step(n, 1), jacobian(n, n), inverse(n, n);
     x.element = x0;
     for (int iteration = 1;; ++iteration) {
-        std::printf("Iteration No. %d....", iteration);
+        std::fprintf(progressStream(), "Iteration No. %d....", iteration);
         if (iteration > kMaxIterations) return {newtonOutcome::iterationLimit, std::nullopt};
         system.evaluateJacobian(x.element.data(), jacobian.element.data());
         if (!inverse_mR(jacobian, inverse)) {
@@ -73,9 +74,9 @@ newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0) 
         const bool valid = newton_isContainValid(xNew.element.data(), n) != 0;
         const bool converged = valid && newtow_isConvergence(x.element.data(), xNew.element.data(), n) != 0;
         if (valid) x.element.swap(xNew.element);
-        std::printf("    ");
+        std::fprintf(progressStream(), "    ");
         vector_print(x.element.data(), n);
-        std::printf("\n");
+        std::fprintf(progressStream(), "\n");
         if (!valid) return {newtonOutcome::diverged, std::nullopt};
         if (converged) return {newtonOutcome::converged, std::move(x.element)};
     }
@@ -86,7 +87,7 @@ symbolicJacobian newton_createMatrixExpression(const std::vector<std::unique_ptr
     symbolicJacobian jacobian;
     jacobian.reserve(static_cast<std::size_t>(n) * n);
     for (int i = 0; i < n; ++i) {
-        std::printf("  For the %d-th expression (of %d terms)...\n", i, n);
+        std::fprintf(progressStream(), "  For the %d-th expression (of %d terms)...\n", i, n);
         for (int j = 0; j < n; ++j) jacobian.push_back(term_differentiate(equations[i].get(), j));
     }
     return jacobian;
@@ -114,7 +115,7 @@ void treeEquationSystem::evaluateJacobian(const float* x, float* j) {
 
 std::optional<std::vector<float>> newton_main(const std::vector<std::unique_ptr<term>>& equations,
                                               const std::vector<float>& x0) {
-    std::printf("Creating the matrix expression...\n");
+    std::fprintf(progressStream(), "Creating the matrix expression...\n");
     treeEquationSystem system(equations);
     return newton_solve(system, x0).solution;
 }

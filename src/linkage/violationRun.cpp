@@ -43,8 +43,9 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   const float threshold = 1.0f / conf.l;
   const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
   std::printf(" Sample threshold = %d\n", sampleSize);
-  FILE* violate = openResultFile("violate.txt");
-  const violationResult result = calculateViolation(violate, conf, data, sampleSize, threshold, groups);
+  FILE* violate = openResultFile(context.options.compressViolations ? "violate.txt.gz" : "violate.txt");
+  const violationResult result =
+      calculateViolation(violate, conf, data, sampleSize, threshold, groups, context.options);
   const std::vector<float>& prob = result.maxProb;
   closeResultFile(violate);
 
