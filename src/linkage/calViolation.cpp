@@ -353,8 +353,9 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
           sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
     }
   } else {
-    // Every worker sets the sigNo of its own copy of the groups.
-    std::vector<equivalenceClass> workerGroups(workers, groups);
+    // Every worker sets the sigNo of its own copy of the groups, made when it
+    // takes its first set (the groups are only read meanwhile).
+    std::vector<std::unique_ptr<equivalenceClass>> workerGroups(workers);
     std::deque<setJob> jobs;  // stable addresses; the oldest at index `emitted`
     orderedPool pool(workers, 4 * workers);
     auto submitLevel = [&](const std::shared_ptr<const sigGroupGroup>& sets, int size) {
@@ -369,11 +370,12 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
         // they are compressed at the fastest level and expanded on emission.
         FILE* records = openGzipMember(job.violate.stream, compress ? -1 : 1);
         if (!records) fatalMessage("Out of memory while compressing the violation listing.\n");
-        pool.submit([&job, &in, &workerGroups, records](int worker) {
+        pool.submit([&job, &in, &groups, &workerGroups, records](int worker) {
+          if (!workerGroups[worker]) workerGroups[worker] = std::make_unique<equivalenceClass>(groups);
           {
             progressRedirect redirect(job.out.stream);
             job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index,
-                                           workerGroups[worker], records);
+                                           *workerGroups[worker], records);
           }
           std::fclose(records);
           job.out.finish();
