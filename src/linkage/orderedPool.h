@@ -39,10 +39,10 @@ class orderedPool {
 
   std::mutex mutex_;
   std::condition_variable workAvailable_, jobDone_;
-  std::deque<job> jobs_;          // jobs not yet started, in order, the first at index started_
-  std::vector<bool> done_;        // per job index
-  std::size_t started_ = 0;       // jobs taken by a worker
-  std::size_t released_ = 0;      // jobs whose result the caller released
+  std::deque<job> jobs_;      // jobs not yet started, in order, the first at index started_
+  std::vector<bool> done_;    // per job index
+  std::size_t started_ = 0;   // jobs taken by a worker
+  std::size_t released_ = 0;  // jobs whose result the caller released
   std::size_t window_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;

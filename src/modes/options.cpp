@@ -1,7 +1,6 @@
 #include "modes/options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <string>
 

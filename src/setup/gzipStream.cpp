@@ -1,10 +1,10 @@
 #include "setup/gzipStream.h"
 
+#include <sys/types.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <memory>
-#include <sys/types.h>
 
 namespace {
 

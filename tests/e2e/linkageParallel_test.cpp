@@ -90,8 +90,8 @@ void expectParallelRunsMatchTheSerialOne(const fs::path& folder) {
 }
 
 TEST(LinkageParallel, FixturesGiveTheSerialOutputs) {
-  for (const char* fixture : {"tests/e2e/fixtures/mode30-hand", "tests/e2e/fixtures/mode30-small",
-                              "tests/e2e/fixtures/mode30-noworlds"}) {
+  for (const char* fixture :
+       {"tests/e2e/fixtures/mode30-hand", "tests/e2e/fixtures/mode30-small", "tests/e2e/fixtures/mode30-noworlds"}) {
     SCOPED_TRACE(fixture);
     scratchDir dir;
     dir.copyFrom(fixture);
