@@ -369,7 +369,10 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
         // and many sets may be waiting behind a slow one. Without the option
         // they are compressed at the fastest level and expanded on emission.
         FILE* records = openGzipMember(job.violate.stream, compress ? -1 : 1);
-        if (!records) fatalMessage("Out of memory while compressing the violation listing.\n");
+        if (!records) {
+          pool.stop();
+          fatalMessage("Out of memory while compressing the violation listing.\n");
+        }
         pool.submit([&job, &in, &groups, &workerGroups, records](int worker) {
           if (!workerGroups[worker]) workerGroups[worker] = std::make_unique<equivalenceClass>(groups);
           {
