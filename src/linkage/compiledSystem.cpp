@@ -158,6 +158,15 @@ compiledGroup buildStructure(const std::vector<worldMonomial>& weights, const st
       cg.partStart.push_back(static_cast<int>(cg.partList.size()));
     }
   }
+  // A system holds thousands of structures for all its iterations, and a
+  // worker thread holds one system: no growth slack is kept.
+  for (auto* v : {&cg.weightStart, &cg.weightVar, &cg.weightPower, &cg.vars, &cg.derivativeStart, &cg.derivativeVar,
+                  &cg.derivativePower, &cg.survivingStart, &cg.survivingList, &cg.entryRow, &cg.matchingStart,
+                  &cg.matchingList, &cg.partStart, &cg.partList})
+    v->shrink_to_fit();
+  for (auto* v : {&cg.weightHasCoefficient, &cg.derivativeSurvives, &cg.derivativeConstantOnly, &cg.entryScaled})
+    v->shrink_to_fit();
+  for (auto* v : {&cg.weightCoefficient, &cg.derivativeCoefficient, &cg.entryCount}) v->shrink_to_fit();
   return cg;
 }
 
