@@ -91,7 +91,8 @@ void expectParallelRunsMatchTheSerialOne(const fs::path& folder) {
 
 TEST(LinkageParallel, FixturesGiveTheSerialOutputs) {
   for (const char* fixture :
-       {"tests/e2e/fixtures/mode30-hand", "tests/e2e/fixtures/mode30-small", "tests/e2e/fixtures/mode30-noworlds"}) {
+       {"tests/e2e/fixtures/mode30-hand", "tests/e2e/fixtures/mode30-small", "tests/e2e/fixtures/mode30-noworlds",
+        "tests/e2e/fixtures/mode51-hand", "tests/e2e/fixtures/mode52-hand", "tests/e2e/fixtures/mode52-groups"}) {
     SCOPED_TRACE(fixture);
     scratchDir dir;
     dir.copyFrom(fixture);
