@@ -5,6 +5,7 @@
 
 #include "model/anonymizer.h"
 #include "model/sensitiveSet.h"
+#include "modes/options.h"
 #include "modes/registry.h"
 #include "modes/results.h"
 #include "setup/config.h"
@@ -21,7 +22,10 @@ T take(readResult<T> r) {
 }
 }  // namespace
 
-int entry_main() {
+int entry_main(int argc, const char* const* argv) {
+  runOptions options;
+  const int status = parseRunOptions(argc, argv, options);
+  if (status >= 0) return status;
   config conf = take(readConfig("conf.txt"));
   dataSet data = take(readData(conf));
   std::vector<genHierarchy> tables = take(readGen(conf, data));
@@ -52,6 +56,7 @@ int entry_main() {
   std::remove("results.json");
   const config asRead = conf;  // the frames change some fields as they go
   runContext context{data, conf, tables, sensitiveSets};
+  context.options = options;
   runMode(*info, context);
   std::optional<int> sampleThreshold;
   if (info->needs.signatures) sampleThreshold = calViolation_calculateSampleSize(asRead.epsilon, asRead.delta);

@@ -37,6 +37,7 @@ void progressReporter::tuplesRemaining(int remaining, int total) {
 }
 
 void progressReporter::draw(const std::string& text, bool force) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
@@ -46,6 +47,7 @@ void progressReporter::draw(const std::string& text, bool force) {
 }
 
 void progressReporter::clear() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (!drawn_) return;
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <string>
 
 // A live progress line for long runs, on standard error only. It is shown
@@ -8,7 +9,8 @@
 // (standard output, whose lines are the run's behaviour, never gets anything
 // from here; when both go to the terminal, the run's own progress lines on
 // standard output would tear a live line apart). The line is redrawn in place
-// at most ten times a second and cleared when the reported work ends.
+// at most ten times a second and cleared when the reported work ends. The
+// reporter may be called from several threads (the parallel linkage workers).
 class progressReporter {
  public:
   // Decides once, from the two streams, whether anything is shown.
@@ -36,6 +38,7 @@ class progressReporter {
   double elapsed() const;
 
   bool enabled_ = false;
+  std::mutex mutex_;  // guards what follows
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;

@@ -1,6 +1,6 @@
 # Configures the project as on a machine without GoogleTest, libcsv and the JSON library: the
 # configuration must succeed, leave the tests, the import tool and results.json out and say so,
-# so that the harness builds with the compiler and CMake alone.
+# so that the harness builds with the compiler, CMake, CLI11 and zlib alone.
 # Run as: cmake -DSOURCE_DIR=... -DWORK_DIR=... -P configureBare.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(

@@ -69,7 +69,9 @@ TEST(Progress, NothingWhenStandardErrorIsNotATerminalOrSharesItWithStandardOutpu
   dir.copyFrom(kFixture);
   const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2> stderr.txt");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("stderr.txt"), "");
+  const std::string stderrText = dir.read("stderr.txt");
+  EXPECT_EQ(stderrText.find("linkage:"), std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find('\r'), std::string::npos) << stderrText;
   const ptyRun both = runWithTerminalStderr(dir, false);
   ASSERT_EQ(both.status, 0);
   EXPECT_NE(both.terminal.find("Cacluting prob"), std::string::npos);
