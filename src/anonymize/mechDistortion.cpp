@@ -70,9 +70,12 @@ std::string whyDistortionCannotEnd(const equivalenceTuple& g, const dimensionSet
   int smallest = mult[low];
   for (int r = low + 1; r <= high; ++r) smallest = mult[r] < smallest ? mult[r] : smallest;
   if (smallest == 0) return {};
-  for (int v = 0; v <= largest; ++v)
+  int mostListed = 0;
+  for (int v = 0; v <= largest; ++v) {
     if (mult[v] > smallest && g.newNoOfEachSen[v] > 0) return {};
-  if (smallest == 1)
+    mostListed = mult[v] > mostListed ? mult[v] : mostListed;
+  }
+  if (mostListed == 1)
     return formatText("every replacement value 0 .. %d lies in the set, so no replacement lowers its count", high);
   return formatText("every replacement value 0 .. %d is listed in the set at least as often as any value the group "
                     "holds, so no replacement lowers its count",
