@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "linkage/violationRun.h"
 #include "model/anonymizer.h"
 
@@ -12,3 +15,13 @@ linkageVariant anatomyLinkage();         // mode 30: linkage analysis of an anat
 
 // signatureModes.cpp
 void signatureListing(runContext& context);  // mode 31: the signature listing
+
+// topDownModes.cpp
+// The driver of mode 42: top-down (alpha,k)-anonymity with distortion and the
+// evaluation report; returns the class, so that mode 53 can use the whole
+// driver as its anonymizer.
+equivalenceClass mechDistortionMain(runContext& context);
+void topDownDistortion_main(runContext& context);  // mode 42
+// Mode 42 rejects k < 1, alpha <= 0 and a table of fewer than k tuples at start-up.
+std::string topDownDistortionCheck(const config& conf, const dataSet& data, const std::vector<genHierarchy>& tables);
+linkageVariant topDownDistortionLinkage();  // mode 53: linkage analysis of a top-down table with distortion
