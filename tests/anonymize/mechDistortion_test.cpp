@@ -135,8 +135,9 @@ TEST_F(Distortion, ValueListedTwiceCountsTwice) {
 }
 
 TEST_F(Distortion, LaterSetSeesTheReplacementsOfAnEarlierOne) {
-  // Sets {3} and {3, 4} share 3; after the first, group 3 3 4 4 0 0 holds one
-  // 3 (l = 3: 2/6 is not above 1/3) ... and for the second 3/6 > 1/3.
+  // Sets {3} and {3, 4} share 3. Group 3 3 3 4 0 0, l = 3: for the first set
+  // one replacement leaves 2 of 6 (not above 1/3); the second set then counts
+  // 2 + 1 = 3 of 6 and needs one more replacement.
   equivalenceClass c;
   c.eqTuple.push_back(groupOf({3, 3, 3, 4, 0, 0}, 5));
   g_script = {0, 0};
