@@ -1,6 +1,7 @@
 #include "evaluate/largestGroups.h"
 
 #include "linkage/possWorld.h"
+#include "setup/figures.h"
 
 largestGroups calculateMaxEqClassAndMaxNoOfSenTuple(const equivalenceClass& eqClass) {
   largestGroups r;
@@ -38,4 +39,13 @@ void writeLargestGroups(FILE* file, const largestGroups& f) {
   std::fprintf(file, "%f\n", calculateCombination(f.maxSize, f.maxSizeSen));
   std::fprintf(file, "%f\n", calculateCombination(f.maxSenSize, f.maxSen));
   std::fprintf(file, "%f\n", calculateCombination(f.maxCombSize, f.maxCombSen));
+  recordCount("largest_groups.largest.size", f.maxSize);
+  recordCount("largest_groups.largest.sensitive", f.maxSizeSen);
+  recordMeasure("largest_groups.largest.combinations", calculateCombination(f.maxSize, f.maxSizeSen));
+  recordCount("largest_groups.most_sensitive.size", f.maxSenSize);
+  recordCount("largest_groups.most_sensitive.sensitive", f.maxSen);
+  recordMeasure("largest_groups.most_sensitive.combinations", calculateCombination(f.maxSenSize, f.maxSen));
+  recordCount("largest_groups.most_combinations.size", f.maxCombSize);
+  recordCount("largest_groups.most_combinations.sensitive", f.maxCombSen);
+  recordMeasure("largest_groups.most_combinations.combinations", calculateCombination(f.maxCombSize, f.maxCombSen));
 }

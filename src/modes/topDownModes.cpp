@@ -7,6 +7,7 @@
 #include "evaluate/report.h"
 #include "model/sensitiveValue.h"
 #include "modes/drivers.h"
+#include "setup/figures.h"
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
@@ -66,6 +67,9 @@ equivalenceClass mechDistortionMain(runContext& context) {
     eq_createSenIndexForAllEqTuple(groups, c.conf, c.data.domainSize[c.data.noOfAttr - 1], 2);
   };
   variant.considerNewSen = true;
+  // Published: the top-down generalization with the distorted sensitive values.
+  variant.publication.form = publicationVariant::layout::generalization;
+  variant.publication.distortedValues = true;
   variant.extraErrorLines = [](FILE* file, const equivalenceClass& groups) {
     writeLargestGroups(file, calculateMaxEqClassAndMaxNoOfSenTuple(groups));
   };
@@ -87,8 +91,14 @@ std::string topDownDistortionCheck(const config& conf, const dataSet& data, cons
 
 linkageVariant topDownDistortionLinkage() {
   linkageVariant variant;
-  variant.anonymize = mechDistortionMain;
+  // The whole mode-42 driver, whose report also publishes the table; its
+  // figures go to results.json under "report." beside the linkage run's own.
+  variant.anonymize = [](runContext& c) {
+    const figureSection section("report");
+    return mechDistortionMain(c);
+  };
   variant.refillSensitiveValues = true;
   variant.anonymizerWritesDebug = true;
+  variant.publication.write = false;
   return variant;
 }
