@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -204,6 +206,47 @@ void expectFullDomainGeneralizationOf(const scratchDir& dir, const std::vector<s
   }
 }
 
+// A top-down generalization: every tuple lies under the cells of some group,
+// and every group's cells cover at least as many tuples as it has rows (a
+// group may lie inside the area of one that was specialized further). The
+// published sensitive codes are the distorted ones: with `changes` changed
+// values, between 1 and `changes` codes of the true multiset are replaced.
+void expectTopDownRelease(const scratchDir& dir, const std::vector<std::vector<int>>& data, int changes) {
+  const int noOfAttr = static_cast<int>(data[0].size());
+  const auto up = ancestors(dir.read("gen.txt"), noOfAttr);
+  const auto rows = csvRows(dir.read("output.txt"), nullptr);
+  ASSERT_EQ(rows.size(), data.size());
+  std::map<int, std::vector<int>> cells;
+  std::map<int, int> size, covered;
+  std::multiset<int> published, truth;
+  for (const auto& row : rows) {
+    const std::vector<int> cell(row.begin() + 1, row.end() - 1);
+    EXPECT_EQ(cells.emplace(row[0], cell).first->second, cell) << "group " << row[0];
+    ++size[row[0]];
+    published.insert(row.back());
+  }
+  for (const auto& t : data) {
+    truth.insert(t.back());
+    int under = 0;
+    for (const auto& [g, cell] : cells) {
+      bool inside = true;
+      for (int a = 0; a + 1 < noOfAttr; ++a) inside = inside && up[a][cell[2 * a + 1]][t[a]] == cell[2 * a];
+      if (inside) ++under, ++covered[g];
+    }
+    EXPECT_GE(under, 1);
+  }
+  for (const auto& [g, n] : size) EXPECT_GE(covered[g], n) << "group " << g;
+  std::vector<int> common;
+  std::set_intersection(published.begin(), published.end(), truth.begin(), truth.end(), std::back_inserter(common));
+  const int differing = static_cast<int>(published.size() - common.size());
+  if (changes == 0) {
+    EXPECT_EQ(differing, 0);
+  } else {
+    EXPECT_GT(differing, 0);
+    EXPECT_LE(differing, changes);
+  }
+}
+
 int fixtureAttributes(const std::string& conf) {
   std::istringstream in(conf);
   int k, n, attrs;
@@ -232,6 +275,21 @@ TEST(PublishedTable, TClosenessReleasesAreFullDomainGeneralizations) {
     dir.copyFrom(fixture);
     ASSERT_EQ(runHarness(dir).status, 0);
     expectFullDomainGeneralizationOf(dir, dataRows(dir.read("data.txt"), fixtureAttributes(dir.read("conf.txt"))));
+    EXPECT_FALSE(dir.exists("output-sensitive.txt"));
+  }
+}
+
+TEST(PublishedTable, TopDownReleasesPublishTheDistortedValues) {
+  for (const char* fixture : {"tests/e2e/fixtures/mode42-hand", "tests/e2e/fixtures/mode53-small"}) {
+    SCOPED_TRACE(fixture);
+    scratchDir dir;
+    dir.copyFrom(fixture);
+    ASSERT_EQ(runHarness(dir).status, 0);
+    std::istringstream errorLines(dir.read("error.txt"));
+    std::string line;
+    for (int i = 0; i < 4; ++i) std::getline(errorLines, line);
+    const int changes = std::stoi(line);  // line 4: the changed sensitive values
+    expectTopDownRelease(dir, dataRows(dir.read("data.txt"), fixtureAttributes(dir.read("conf.txt"))), changes);
     EXPECT_FALSE(dir.exists("output-sensitive.txt"));
   }
 }

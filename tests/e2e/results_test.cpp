@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -112,6 +113,42 @@ TEST(Results, EvaluatingModesAgainstErrorAndTimeFiles) {
     if (mode == 43) {
       EXPECT_EQ(std::to_string(j["figures"]["suppressed_tuples"].get<int>()), lines(dir.read("injector.txt"))[0]);
     }
+  }
+}
+
+TEST(Results, TopDownWithDistortionAndItsLinkageRun) {
+  {
+    scratchDir dir;
+    const json j = runAndRead("tests/e2e/fixtures/mode42-hand", dir);
+    const std::vector<std::string> e = lines(dir.read("error.txt"));
+    ASSERT_EQ(e.size(), 24u);
+    expectErrorFileFigures(j["figures"], e);
+    const json& g = j["figures"]["largest_groups"];
+    const char* parts[] = {"largest", "most_sensitive", "most_combinations"};
+    for (int p = 0; p < 3; ++p) {
+      SCOPED_TRACE(parts[p]);
+      EXPECT_EQ(std::to_string(g[parts[p]]["size"].get<int>()), e[15 + 2 * p]);
+      EXPECT_EQ(std::to_string(g[parts[p]]["sensitive"].get<int>()), e[16 + 2 * p]);
+      expectSame(g[parts[p]]["combinations"], e[21 + p], 6);
+    }
+    expectConfigurationAndTimes(j, 42, lines(dir.read("time.txt")), {"total", "preprocessing", "anonymization"});
+  }
+  {
+    // Mode 53: the report of the mode-42 driver under "report", the linkage
+    // run's figures beside it; debug.txt holds the distortion trace and the
+    // report's time block before the linkage summary.
+    scratchDir dir;
+    const json j = runAndRead("tests/e2e/fixtures/mode53-small", dir);
+    const json& f = j["figures"];
+    EXPECT_TRUE(f["report"]["average_relative_error"].is_number());
+    EXPECT_TRUE(f["report"]["largest_groups"]["largest"]["size"].is_number_integer());
+    EXPECT_EQ(f["report"]["groups"], f["groups"]);
+    expectErrorFileFigures(f["report"], lines(dir.read("error.txt")));
+    const std::vector<std::string> d = lines(dir.read("debug.txt"));
+    const auto summary = std::find(d.begin(), d.end(), "--------------");
+    ASSERT_NE(summary, d.end());
+    expectLinkageFigures(f, std::vector<std::string>(summary + 4, d.end()), lines(dir.read("violateStat.txt")));
+    expectConfigurationAndTimes(j, 53, lines(dir.read("time.txt")), {"total", "anonymization"});
   }
 }
 
