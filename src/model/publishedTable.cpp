@@ -28,9 +28,9 @@ bool samePath(const std::string& a, const std::string& b) {
 // The file among the run's inputs and the harness's result files that the
 // path names, or empty.
 std::string clash(const config& conf, const std::string& path) {
-  const std::string names[] = {"conf.txt",        "debug.txt",  "error.txt",    "time.txt",     "violate.txt",
-                               "violateStat.txt", "sig.txt",    "injector.txt", "results.json", conf.dataFile,
-                               conf.domainFile,   conf.genFile, conf.senSetFile};
+  const std::string names[] = {"conf.txt",        "debug.txt",      "error.txt",  "time.txt",     "violate.txt",
+                               "violateStat.txt", "violate.txt.gz", "sig.txt",    "injector.txt", "results.json",
+                               conf.dataFile,     conf.domainFile,  conf.genFile, conf.senSetFile};
   for (const std::string& name : names)
     if (!name.empty() && samePath(path, name)) return name;
   return {};
