@@ -5,7 +5,7 @@ additiveFeedbackGenerator::additiveFeedbackGenerator(uint32_t seed) {
   int32_t word = seed == 0 ? 1 : static_cast<int32_t>(seed);
   state_[0] = static_cast<uint32_t>(word);
   for (int i = 1; i < kWords; ++i) {
-    // 16807 * word mod (2^31 - 1) without overflow (Schrage's decomposition).
+    // 16807 * word mod (2^31 - 1) without overflow, with 2^31 - 1 = 16807 * 127773 + 2836.
     const int32_t hi = word / 127773;
     const int32_t lo = word % 127773;
     word = 16807 * lo - 2836 * hi;
