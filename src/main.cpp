@@ -1,3 +1,3 @@
-#include "setup/entry.h"
+#include "modes/entry.h"
 
 int main() { return entry_main(); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/generalization.h"
+#include "model/groupCompletion.h"
 #include "model/sensitiveValue.h"
 #include "setup/qsort.h"
 #include "signature/signature.h"
@@ -111,10 +112,7 @@ equivalenceClass anatomy_bucketize(const dataSet& data, std::vector<mySet>& buck
 
 void anatomy_finishGroups(equivalenceClass& eqClass, const dataSet& data, const config& conf,
                           const std::vector<genHierarchy>& tables) {
-  const int s = data.domainSize[data.noOfAttr - 1];
-  equivalenceClass_generateGeneralizedValue(eqClass, data, tables, data.noOfAttr);
-  createSenValueInEqClass(eqClass, data, s);
-  eq_createSenIndexForAllEqTuple(eqClass, conf, s, 2);
+  completeGroups(eqClass, data, conf, tables, data.domainSize[data.noOfAttr - 1]);
 }
 
 equivalenceClass anatomy_anonymize(const dataSet& data, const config& conf) {

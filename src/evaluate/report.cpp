@@ -1,24 +1,24 @@
 #include "evaluate/report.h"
 
-#include "anonymize/anatomy.h"
 #include "evaluate/groupStatistics.h"
 #include "evaluate/infoLoss.h"
 #include "evaluate/mech.h"
 #include "evaluate/predicate.h"
-#include "model/generalization.h"
+#include "model/groupCompletion.h"
 #include "model/sensitiveValue.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 
-equivalenceClass evaluationReport(dataSet& data, config& conf, const std::vector<genHierarchy>& tables,
-                                  const reportVariant& variant) {
+equivalenceClass evaluationReport(runContext& context, const reportVariant& variant) {
   using opening = reportVariant::debugOpening;
-  reportContext context{data, conf, tables};
+  dataSet& data = context.data;
+  config& conf = context.conf;
+  const std::vector<genHierarchy>& tables = context.tables;
+  // A linkage run that uses a whole report as its anonymizer keeps its own
+  // debug stream; the report's debug.txt is its own and closed at its end.
+  FILE* const outerDebug = context.debug;
   const timeSnapshot t0 = takeSnapshot();
-  if (variant.debugOpen == opening::first) {
-    context.debug = openResultFile("debug.txt");
-    g_debugFilePtr = context.debug;
-  }
+  if (variant.debugOpen == opening::first) context.debug = openResultFile("debug.txt");
   const int noOfQID = variant.noOfQID;
   const int noOfSenValue = variant.noOfSenValue;
 
@@ -31,11 +31,7 @@ equivalenceClass evaluationReport(dataSet& data, config& conf, const std::vector
   equivalenceClass groups = variant.anonymize(context);
   if (variant.debugOpen == opening::afterAnonymizer) context.debug = openResultFile("debug.txt");
 
-  if (variant.completeGroups) {
-    equivalenceClass_generateGeneralizedValue(groups, data, tables, data.noOfAttr);
-    createSenValueInEqClass(groups, data, noOfSenValue);
-    eq_createSenIndexForAllEqTuple(groups, conf, noOfSenValue, 2);
-  }
+  if (variant.completeGroups) completeGroups(groups, data, conf, tables, noOfSenValue);
   std::printf("Transform an equivalence class to mechGroup...\n");
   if (variant.rebuildSenValueBeforeCopy) {
     createSenValueInEqClass(groups, data, noOfSenValue);
@@ -104,27 +100,9 @@ equivalenceClass evaluationReport(dataSet& data, config& conf, const std::vector
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
   const float userPre = userTimeBetween(t0, context.t1), systemPre = systemTimeBetween(t0, context.t1);
   printTimeLines(stdout, userTotal, systemTotal);
-  std::fprintf(context.debug, "Execution Time\n");
-  std::fprintf(context.debug, "--------------\n");
-  printTimeLines(context.debug, userTotal, systemTotal);
-  FILE* timeFile = openResultFile("time.txt");
-  std::fprintf(timeFile, "%.6f\n", userTotal);
-  std::fprintf(timeFile, "%.6f\n\n", systemTotal);
-  std::fprintf(timeFile, "%.6f\n", userPre);
-  std::fprintf(timeFile, "%.6f\n\n", systemPre);
-  std::fprintf(timeFile, "%.6f\n", userTotal - userPre);
-  std::fprintf(timeFile, "%.6f\n\n", systemTotal - systemPre);
-  closeResultFile(timeFile);
+  printExecutionTimeBlock(context.debug, userTotal, systemTotal);
+  writeTimeFile({{userTotal, systemTotal}, {userPre, systemPre}, {userTotal - userPre, systemTotal - systemPre}});
   closeResultFile(context.debug);
-  if (g_debugFilePtr == context.debug) g_debugFilePtr = nullptr;
+  context.debug = outerDebug;
   return groups;
-}
-
-void anatomy_main(dataSet& data, config& conf, const std::vector<genHierarchy>& tables) {
-  reportVariant variant;
-  variant.debugOpen = reportVariant::debugOpening::afterAnonymizer;
-  variant.noOfQID = data.noOfAttr - 1;
-  variant.noOfSenValue = data.domainSize[data.noOfAttr - 1];
-  variant.anonymize = [](reportContext& c) { return anatomy_anonymize(c.data, c.conf); };
-  evaluationReport(data, conf, tables, variant);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "model/anonymizer.h"
 #include "model/equivalence.h"
 #include "setup/config.h"
 #include "setup/readData.h"
@@ -18,17 +19,10 @@
 //
 // The modes differ in a few fixed points, which a reportVariant states.
 
-struct reportContext {
-  dataSet& data;
-  config& conf;
-  const std::vector<genHierarchy>& tables;
-  FILE* debug = nullptr;  // open when the anonymizer runs unless the debug file opens after it
-  timeSnapshot t1{};  // end of the pre-processing; an anonymizer that takes it itself sets it
-};
-
 struct reportVariant {
-  // Where debug.txt is opened: first of all (right after t0, becoming the
-  // process-wide debug stream), after t1 and before the anonymizer, or after
+  // Where debug.txt is opened: first of all (right after t0, so that the
+  // anonymizer writes into it through runContext::debug), after t1 and before
+  // the anonymizer, or after
   // the anonymizer.
   enum class debugOpening { first, beforeAnonymizer, afterAnonymizer };
   debugOpening debugOpen = debugOpening::afterAnonymizer;
@@ -38,8 +32,8 @@ struct reportVariant {
   int noOfSenValue = 0;
 
   // The anonymizer. The pre-processing time ends before it unless the
-  // anonymizer takes the snapshot itself (into context.t1), part-way through.
-  std::function<equivalenceClass(reportContext&)> anonymize;
+  // anonymizer takes the snapshot itself (into runContext::t1), part-way through.
+  anonymizer anonymize;
   bool anonymizerTakesT1 = false;
 
   // Steps 7 to 9 (generalized values, sensitive cells and counts, the two
@@ -49,16 +43,13 @@ struct reportVariant {
   // copies; false when the anonymizer already made and changed those copies.
   bool rebuildSenValueBeforeCopy = true;
   // Work done right before the group statistics (after line 4 of error.txt).
-  std::function<void(reportContext&, equivalenceClass&)> beforeGroupStatistics;
+  std::function<void(runContext&, equivalenceClass&)> beforeGroupStatistics;
   // Lines 8 and 11 count a group as sensitive also by its published values.
   bool considerNewSen = false;
   // Lines appended to error.txt after line 12.
   std::function<void(FILE*, const equivalenceClass&)> extraErrorLines;
 };
 
-// Runs the report; returns the anonymized class.
-equivalenceClass evaluationReport(dataSet& data, config& conf, const std::vector<genHierarchy>& tables,
-                                  const reportVariant& variant);
-
-// Run mode 41: anatomy with the evaluation report.
-void anatomy_main(dataSet& data, config& conf, const std::vector<genHierarchy>& tables);
+// Runs the report around the variant's anonymizer; returns the anonymized
+// class. The context's debug stream is the report's debug.txt while it runs.
+equivalenceClass evaluationReport(runContext& context, const reportVariant& variant);

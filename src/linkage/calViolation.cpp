@@ -5,7 +5,6 @@
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
-std::vector<float> g_prob;
 
 void violateStatistics_update(violateStatistics& stats, const violateGroup& group) {
   const int c = group.noOfViolateTuple();
@@ -104,7 +103,7 @@ float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, 
 
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
                                   const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold) {
+                                  const std::vector<float>& solution, float threshold, std::vector<float>& maxProb) {
   std::vector<float> weights;
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {
     const std::vector<possWorld>& worlds = system.worlds(g);
@@ -119,7 +118,7 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
         const float prob = findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
         if (!(prob > threshold)) continue;
         const int id = group.member[p];
-        if (prob > g_prob[id]) g_prob[id] = prob;
+        if (prob > maxProb[id]) maxProb[id] = prob;
         violateRecord r;
         r.id = id;
         r.senValue = v;
@@ -182,12 +181,12 @@ std::string setName(int size, int index, const sigGroup& signatures) {
 }
 }  // namespace
 
-void calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
+std::vector<float> calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
                         equivalenceClass& groups) {
   const int a = data.domainSize[data.noOfAttr - 1];
   const linkageBudget budget = linkageBudget::fromEnvironment();
   violateStatistics stats = violateStatistics_new();
-  g_prob.assign(data.noOfTuple, 0.0f);
+  std::vector<float> maxProb(data.noOfTuple, 0.0f);
   sigGroupGroup level = sig_createRealSignatureForMultipleAttr(data, sampleSize);
   int size = 1;
   int solved = 0;
@@ -214,7 +213,7 @@ void calculateViolation(FILE* violateFile, const config& conf, const dataSet& da
       ++solved;
       std::printf(" Finding Violated tuples from no signatures...");
       violateGroup records;
-      findViolationFromNoSignature(conf, signatures, records, groups, a, system, *solution, threshold);
+      findViolationFromNoSignature(conf, signatures, records, groups, a, system, *solution, threshold, maxProb);
       std::printf(" (no. of violated tuples = %d)\n", records.noOfViolateTuple());
       violateStatistics_update(stats, records);
       violateGroup_print(violateFile, records, data, groups, a, *solution);
@@ -231,4 +230,5 @@ void calculateViolation(FILE* violateFile, const config& conf, const dataSet& da
   std::fprintf(statFile, "%.10f\n", absoluteAverage);
   std::fprintf(statFile, "%.10f\n", relativeAverage);
   closeResultFile(statFile);
+  return maxProb;
 }

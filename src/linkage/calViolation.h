@@ -41,9 +41,6 @@ struct violateStatistics {
   int noOfUpdate = 0;
 };
 
-// Per tuple, its highest recorded linkage probability (0 when none).
-extern std::vector<float> g_prob;
-
 inline violateStatistics violateStatistics_new() { return {}; }
 void violateStatistics_update(violateStatistics& stats, const violateGroup& group);
 void violateStatistics_print(FILE* stream, const violateStatistics& stats);
@@ -58,17 +55,19 @@ double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, co
                                     int a, double& relative);
 float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, const std::vector<float>& weights,
                                     const std::vector<possWorld>& worlds);
-// Appends the records of one signature set and raises g_prob.
+// Appends the records of one signature set and raises each recorded tuple's
+// highest probability in maxProb.
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
                                   const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold);
+                                  const std::vector<float>& solution, float threshold, std::vector<float>& maxProb);
 void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
                         int a, const std::vector<float>& solution);
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
                         int a, const std::vector<float>& solution);
 
 // The linkage attack over every signature set, size 1 upwards; writes the
-// records to `violateFile` and the statistics to "violateStat.txt". Stops the
-// run with a message when a set's system exceeds the work budget.
-void calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
+// records to `violateFile` and the statistics to "violateStat.txt", and
+// returns per tuple its highest recorded linkage probability (0 when none).
+// Stops the run with a message when a set's system exceeds the work budget.
+std::vector<float> calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
                         equivalenceClass& groups);

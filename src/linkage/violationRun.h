@@ -1,21 +1,21 @@
 #pragma once
 
-#include <vector>
+#include "model/anonymizer.h"
 
-#include "model/equivalence.h"
-#include "model/sensitiveSet.h"
-#include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+// How one linkage mode anonymizes before the analysis.
+struct linkageVariant {
+  const char* announcement = nullptr;  // printed right before the anonymizer, or null
+  anonymizer anonymize;
+  // createSenValueInEqClass on the anonymizer's groups before the recoding.
+  bool refillSensitiveValues = false;
+  // The anonymizer writes a debug.txt of its own (a whole evaluating driver):
+  // the run then appends its summary, probabilities and times after that
+  // output instead of overwriting it.
+  bool anonymizerWritesDebug = false;
+};
 
-// The linkage run: anonymize with the algorithm of the mode, recode the
+// The linkage run: anonymize with the variant's anonymizer, recode the
 // sensitive attribute to 0 (outside senLow .. senHigh) and 1 (inside), run
 // the linkage analysis and report the tuples linked above 1/l. The sensitive
-// sets were read and checked at start-up; the run only requires them.
-void calViolationMain(dataSet& data, config& conf, const std::vector<genHierarchy>& tables,
-                      const dimensionSetSet& sensitiveSets);
-
-// Recoding of the sensitive values to 1 inside senLow .. senHigh, else 0.
-void transformToBinary_forEqTuple(const config& conf, equivalenceTuple& eqTuple);
-void transformToBinary_forTuple(const config& conf, std::vector<attrValue>& tuple, int noOfAttr);
-void transformToBinaryData(const config& conf, equivalenceClass& eqClass, dataSet& data);
+// sets were read and checked at start-up.
+void calViolationMain(runContext& context, const linkageVariant& variant);

@@ -68,5 +68,9 @@ equivalenceClass cloneEquivalenceClassWithProjection(const equivalenceClass& eqC
 int ceiling(double x);
 inline int findMin(int a, int b) { return b < a ? b : a; }
 
+// The two sensitivity classes: 0 for a sensitive code outside senLow ..
+// senHigh, 1 inside.
+constexpr int noOfSenClass = 2;
+
 // Whether a sensitive code lies in senLow .. senHigh.
 inline bool isInSensitiveRange(int code, const config& conf) { return code >= conf.senLow && code <= conf.senHigh; }

@@ -27,6 +27,19 @@ void closeResultFile(FILE* file) {
   if (file) std::fclose(file);
 }
 
+FILE* reopenResultFileForAppend(FILE* open, const char* name) {
+  if (open) std::fclose(open);
+  FILE* f = std::fopen(name, "a");
+  if (!f) {
+    std::printf("File %s cannot be opened!\n", name);
+    fatalExit();
+  }
+  bool known = false;
+  for (const std::string& n : createdFiles()) known = known || n == name;
+  if (!known) createdFiles().emplace_back(name);
+  return f;
+}
+
 void fatalExit() {
   for (const std::string& name : createdFiles()) std::remove(name.c_str());
   createdFiles().clear();
@@ -67,4 +80,17 @@ void printTimeLines(FILE* stream, float userTime, float systemTime) {
   std::fprintf(stream, "System time : %f seconds\n\n", systemTime);
 }
 
-FILE* g_debugFilePtr = nullptr;
+void printExecutionTimeBlock(FILE* stream, float userTime, float systemTime) {
+  std::fprintf(stream, "Execution Time\n");
+  std::fprintf(stream, "--------------\n");
+  printTimeLines(stream, userTime, systemTime);
+}
+
+void writeTimeFile(std::initializer_list<timePair> spans) {
+  FILE* timeFile = openResultFile("time.txt");
+  for (const timePair& span : spans) {
+    std::fprintf(timeFile, "%.6f\n", span.user);
+    std::fprintf(timeFile, "%.6f\n\n", span.system);
+  }
+  closeResultFile(timeFile);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 // Process-level conventions shared by every driver: result files, fatal stops
@@ -12,6 +13,10 @@
 // fatal stop can remove it.
 FILE* openResultFile(const char* name);
 void closeResultFile(FILE* file);
+// Closes `open` (a result file of this run, or null) and opens the named
+// result file again for appending, so that what follows goes after what is
+// there. The name stays among the run's result files.
+FILE* reopenResultFileForAppend(FILE* open, const char* name);
 
 // Stops the run after a fatal error: removes every result file this run has
 // created, so that none poses as a result, and exits with status 1.
@@ -35,6 +40,13 @@ float userTimeBetween(const timeSnapshot& from, const timeSnapshot& to);
 float systemTimeBetween(const timeSnapshot& from, const timeSnapshot& to);
 // "User time : %f seconds\n" and "System time : %f seconds\n\n".
 void printTimeLines(FILE* stream, float userTime, float systemTime);
+// "Execution Time\n", "--------------\n", then the two time lines.
+void printExecutionTimeBlock(FILE* stream, float userTime, float systemTime);
 
-// The run's debug stream ("debug.txt" of the driver that opened it), or null.
-extern FILE* g_debugFilePtr;
+// A user and a system time of one measured span.
+struct timePair {
+  float user = 0;
+  float system = 0;
+};
+// Creates time.txt with "%.6f\n" user and "%.6f\n\n" system time per span.
+void writeTimeFile(std::initializer_list<timePair> spans);

@@ -78,6 +78,6 @@ tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data
   t.signatures = sig_findAllSignature(data, sampleSize);
   sig_printStatistics(stdout, t.signatures);
   std::printf("Finding the global distributions...\n");
-  t.distribution = sig_findGlobalDistributionFromOrgTable(conf, t.signatures, data, 2);
+  t.distribution = sig_findGlobalDistributionFromOrgTable(conf, t.signatures, data, noOfSenClass);
   return t;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/modeTable.h"
+#include "modes/registry.h"
 #include "support/harness.h"
 
 namespace {
@@ -348,7 +348,7 @@ TEST(Startup, AModeOfTheTableNotBuiltYetSaysSoAndFails) {
   for (int mode : {30, 31, 41, 42, 43, 44, 51, 52, 53}) {
     const modeInfo* info = findMode(mode);
     ASSERT_NE(info, nullptr) << mode;
-    if (info->built) continue;
+    if (info->available()) continue;
     ++checked;
     confFields f = goodFields();
     f.mode = mode;

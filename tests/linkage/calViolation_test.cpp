@@ -98,19 +98,18 @@ TEST(ViolationComputation, RecordsStrictlyAboveTheThresholdAndKeepsTheHighest) {
   compiledSystem system(c, sigs, map, 2, linkageBudget{linkageBudget::defaultLimit}, "test");
   config conf;
   conf.senLow = conf.senHigh = 1;
-  g_prob.assign(2, 0.0f);
-  g_prob[1] = 0.9f;  // an earlier set's higher probability stays
+  std::vector<float> maxProb{0.0f, 0.9f};  // an earlier set's higher probability stays
   // World (0,1): x0 * x3; world (1,0): x1 * x2. x = (0.5, 0.5, 0.25, 0.75).
   const std::vector<float> x{0.5f, 0.5f, 0.25f, 0.75f};
   violateGroup records;
-  findViolationFromNoSignature(conf, sigs, records, c, 2, system, x, 0.25f);
+  findViolationFromNoSignature(conf, sigs, records, c, 2, system, x, 0.25f, maxProb);
   // member 0 -> 1: 0.125 / 0.5 = 0.25, not above the threshold; member 1 -> 1: 0.75.
   ASSERT_EQ(records.noOfViolateTuple(), 1);
   EXPECT_EQ(records.violateTuple[0].id, 1);
   EXPECT_EQ(records.violateTuple[0].prob, 0.75f);
   EXPECT_EQ(records.violateTuple[0].dimNo, (std::vector<int>{0}));
   EXPECT_EQ(records.violateTuple[0].value[0].value, 5);
-  EXPECT_EQ(g_prob, (std::vector<float>{0.0f, 0.9f}));
+  EXPECT_EQ(maxProb, (std::vector<float>{0.0f, 0.9f}));
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
-#include "setup/entry.h"
+#include "modes/entry.h"
 
 #include <cstdio>
 
+#include "model/anonymizer.h"
+#include "model/sensitiveSet.h"
+#include "modes/registry.h"
 #include "setup/config.h"
-#include "setup/modeTable.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
 #include "setup/runtime.h"
-#include "evaluate/report.h"
-#include "linkage/violationRun.h"
-#include "model/sensitiveSet.h"
-#include "signature/assMain.h"
 
 namespace {
 template <class T>
@@ -28,28 +26,17 @@ int entry_main() {
   calculateCoverage(tables, conf.noOfAttr);
 
   const modeInfo* info = findMode(conf.mode);
-  if (!info) return 0;  // a mode outside the table ends the run quietly
-  if (!info->built) {
+  if (!info || !info->dispatched) return 0;  // a mode outside the table ends the run quietly
+  if (!info->available()) {
     std::printf("Mode %d (%s) is not available in this version of microanon.\n", info->mode, info->description);
     return 1;
   }
   const std::string problem = checkModeInputs(*info, conf, data, tables);
   if (!problem.empty()) fatalMessage("%s", problem.c_str());
   dimensionSetSet sensitiveSets;
-  if (info->readsSensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
+  if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
 
-  switch (conf.mode) {
-    case 30:
-      calViolationMain(data, conf, tables, sensitiveSets);
-      break;
-    case 31:
-      ass_main(conf, data, tables);
-      break;
-    case 41:
-      anatomy_main(data, conf, tables);
-      break;
-    default:
-      break;
-  }
+  runContext context{data, conf, tables, sensitiveSets};
+  runMode(*info, context);
   return 0;
 }

@@ -1,0 +1,89 @@
+#include "modes/registry.h"
+
+#include <cstdio>
+
+#include "modes/drivers.h"
+#include "setup/textFormat.h"
+#include "signature/signature.h"
+
+namespace {
+constexpr modeNeeds kEvaluation{.signatures = true, .l = true, .workload = true, .infoLoss = true};
+
+const std::vector<modeInfo> kModes = {
+    {.mode = 30,
+     .description = "linkage analysis of an anatomy table",
+     .needs = {.signatures = true, .l = true, .sensitiveSets = true},
+     .linkage = anatomyLinkage},
+    {.mode = 31, .description = "signature listing", .needs = {.signatures = true}, .run = signatureListing},
+    {.mode = 41, .description = "anatomy with the evaluation report", .needs = kEvaluation, .run = anatomy_main},
+    {.mode = 42,
+     .description = "top-down (alpha,k)-anonymity with distortion and the evaluation report",
+     .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true}},
+    {.mode = 43, .description = "injector bucketization with the evaluation report", .needs = kEvaluation},
+    {.mode = 44, .description = "full-domain t-closeness with the evaluation report", .needs = kEvaluation},
+    {.mode = 51,
+     .description = "linkage analysis of an injector table",
+     .needs = {.signatures = true, .l = true, .sensitiveSets = true}},
+    {.mode = 52,
+     .description = "linkage analysis of a t-closeness table",
+     .needs = {.signatures = true, .l = true, .sensitiveSets = true}},
+    {.mode = 53,
+     .description = "linkage analysis of a top-down table with distortion",
+     .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true}},
+};
+}  // namespace
+
+const std::vector<modeInfo>& modeTable() { return kModes; }
+
+const modeInfo* findMode(int mode) {
+  for (const modeInfo& m : kModes)
+    if (m.mode == mode) return &m;
+  return nullptr;
+}
+
+void runMode(const modeInfo& info, runContext& context) {
+  if (info.run)
+    info.run(context);
+  else
+    calViolationMain(context, info.linkage());
+}
+
+std::string checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
+                            const std::vector<genHierarchy>& tables) {
+  if (info.needs.signatures) {
+    const std::string problem = sampleSizeProblem(conf.epsilon, conf.delta);
+    if (!problem.empty()) {
+      return formatText("File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
+                    static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
+    }
+  }
+  if (info.needs.l && conf.l < 1) {
+    return formatText("File conf.txt: field l must be at least 1 in mode %d, found %d.\n", conf.mode,
+                  conf.l);
+  }
+  if (info.needs.workload) {
+    if (!(conf.selectivity > 0)) {
+      return formatText("File conf.txt: field selectivity must be greater than 0 in mode %d, found %g.\n",
+                    conf.mode, conf.selectivity);
+    }
+    if (conf.noOfQuery < 0) {
+      return formatText("File conf.txt: field noOfQuery must be at least 0 in mode %d, found %d.\n",
+                    conf.mode, conf.noOfQuery);
+    }
+    if (conf.queryDimension < 0) {
+      return formatText("File conf.txt: field queryDimension must be at least 0 in mode %d, found %d.\n",
+                    conf.mode, conf.queryDimension);
+    }
+  }
+  if (info.needs.infoLoss) {
+    for (int a = 0; a < data.noOfAttr; ++a)
+      if (tables[a].topCoverage < 2) {
+        return formatText(
+            "File %s: attribute %d has a single leaf code; mode %d measures information loss and distortion "
+            "relative to at least two.\n",
+            conf.genFile.c_str(), a, conf.mode);
+      }
+  }
+  if (info.check) return info.check(conf, data, tables);
+  return {};
+}

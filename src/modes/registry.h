@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "linkage/violationRun.h"
+#include "model/anonymizer.h"
+#include "setup/config.h"
+#include "setup/readData.h"
+#include "setup/readGen.h"
+
+// The one table of run modes. A mode names what it reads and relies on, so
+// that the entry checks all of it at start-up, before any result file is
+// created, and how it runs: either an evaluating driver of its own, or a
+// linkage variant that the violation run takes as its anonymizer.
+
+// The inputs and parameters a mode depends on.
+struct modeNeeds {
+  bool signatures = false;     // epsilon and delta give the support threshold
+  bool l = false;              // l >= 1
+  bool workload = false;       // selectivity > 0, noOfQuery >= 0, queryDimension >= 0
+  bool infoLoss = false;       // every attribute needs two or more leaf codes
+  bool sensitiveSets = false;  // the sensitive-set file is read and checked
+};
+
+// A mode's own start-up check: empty when the inputs suit it, otherwise the
+// message line to print.
+using modeCheck = std::string (*)(const config&, const dataSet&, const std::vector<genHierarchy>&);
+
+struct modeInfo {
+  int mode = 0;
+  const char* description = "";
+  modeNeeds needs;
+  modeCheck check = nullptr;
+  // How the mode runs: a driver of its own, or the violation run with this
+  // variant. A mode with neither is not available in this build.
+  void (*run)(runContext&) = nullptr;
+  linkageVariant (*linkage)() = nullptr;
+  // false for a mode value the violation run knows but the entry does not
+  // dispatch (the entry treats it as a mode outside the table).
+  bool dispatched = true;
+
+  bool available() const { return run != nullptr || linkage != nullptr; }
+};
+
+// Every row of the table, dispatched or not, in mode order.
+const std::vector<modeInfo>& modeTable();
+
+// The row of a mode, or nullptr for a mode outside the table.
+const modeInfo* findMode(int mode);
+
+// Empty when the inputs suit the mode; otherwise the message line to print.
+std::string checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
+                            const std::vector<genHierarchy>& tables);
+
+// Runs an available mode on checked inputs.
+void runMode(const modeInfo& info, runContext& context);

@@ -1,0 +1,62 @@
+// Includes of src/ point downwards only: a subsystem includes its own folder
+// and the layers below it, and only main.cpp includes the composition layer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which folders each folder of src/ may include besides itself.
+const std::map<std::string, std::set<std::string>> kAllowed = {
+    {"setup", {}},
+    {"model", {"setup"}},
+    {"signature", {"model", "setup"}},
+    {"anonymize", {"signature", "model", "setup"}},
+    {"evaluate", {"signature", "model", "setup"}},
+    {"linkage", {"signature", "model", "setup"}},
+    {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup"}},
+};
+
+// Deliberate exceptions, as (including file, included file): the t-closeness
+// search scores its candidates with the information-loss measure.
+const std::set<std::pair<std::string, std::string>> kExceptions = {
+    {"anonymize/fullSpace.cpp", "evaluate/infoLoss.h"},
+};
+
+TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {
+  const fs::path src = fs::path(MICROANON_SOURCE_DIR) / "src";
+  const std::regex include(R"(^\s*#\s*include\s*"([a-z]+)/([^"]+)\")");
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), src).generic_string();
+    const size_t slash = relative.find('/');
+    const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+    ++files;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      std::smatch m;
+      if (!std::regex_search(line, m, include)) continue;
+      const std::string target = m[1].str();
+      const std::string included = target + "/" + m[2].str();
+      if (folder.empty()) {
+        EXPECT_EQ(relative, "main.cpp") << "a source outside every subsystem: " << relative;
+        continue;
+      }
+      if (target == folder || kExceptions.count({relative, included})) continue;
+      ASSERT_TRUE(kAllowed.count(folder)) << "unknown subsystem folder " << folder;
+      EXPECT_TRUE(kAllowed.at(folder).count(target)) << relative << " includes " << included << ", above its layer";
+    }
+  }
+  EXPECT_GT(files, 50);
+}
+
+}  // namespace

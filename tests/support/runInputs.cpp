@@ -1,0 +1,35 @@
+#include "support/runInputs.h"
+
+#include <gtest/gtest.h>
+
+runInputs::runInputs(const std::string& fixtureFolder, bool readSets) : previous_(std::filesystem::current_path()) {
+  dir_.copyFrom(fixtureFolder);
+  std::filesystem::current_path(dir_.path());
+  readResult<config> c = readConfig("conf.txt");
+  if (!c.ok()) ADD_FAILURE() << c.error;
+  conf = *c.value;
+  readResult<dataSet> d = readData(conf);
+  if (!d.ok()) ADD_FAILURE() << d.error;
+  data = *d.value;
+  readResult<std::vector<genHierarchy>> g = readGen(conf, data);
+  if (!g.ok()) ADD_FAILURE() << g.error;
+  tables = *g.value;
+  calculateCoverage(tables, conf.noOfAttr);
+  if (readSets) {
+    readResult<dimensionSetSet> s = readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]);
+    if (!s.ok()) ADD_FAILURE() << s.error;
+    sets = *s.value;
+  }
+}
+
+runInputs::~runInputs() { std::filesystem::current_path(previous_); }
+
+equivalenceClass groupsOf(const std::vector<std::vector<int>>& members, const dataSet& data, const config& conf) {
+  equivalenceClass c;
+  for (const std::vector<int>& ids : members) {
+    equivalenceTuple g;
+    for (int id : ids) equivalenceTuple_insertMember(g, id, data, conf);
+    insertEqTupleIntoEqClass(c, std::move(g));
+  }
+  return c;
+}
