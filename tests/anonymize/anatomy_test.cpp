@@ -1,4 +1,5 @@
 #include "anonymize/anatomy.h"
+#include "support/runInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@ dataSet tableWithSensitive(const std::vector<int>& sensitive, int noOfSenValue) 
   d.domainSize = {1, noOfSenValue};
   for (int v : sensitive) d.tuple.push_back({attrValue{0, 0}, attrValue{v, 0}});
   return d;
-}
-
-std::vector<std::vector<int>> membersOf(const equivalenceClass& c) {
-  std::vector<std::vector<int>> out;
-  for (const equivalenceTuple& t : c.eqTuple) out.push_back(t.member);
-  return out;
 }
 
 TEST(Anatomy, LargestBucketsFollowTheQuicksortOrder) {

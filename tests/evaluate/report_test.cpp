@@ -4,20 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "support/runInputs.h"
 
 namespace {
 
 const std::string kFixture = "tests/e2e/fixtures/mode41-hand";
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 reportVariant stubVariant(const dataSet& data, std::vector<std::vector<int>> members, std::string* seen) {
   reportVariant v;
@@ -46,7 +37,7 @@ TEST(ReportFrame, ReportsOnTheStubGroupsAndWritesEveryFile) {
   EXPECT_EQ(groups.eqTuple[0].noOfEachSenIndex.size(), 2u);
   EXPECT_EQ(groups.eqTuple[0].noOfEachSenIndex[0] + groups.eqTuple[0].noOfEachSenIndex[1], 5);
   EXPECT_EQ(groups.eqTuple[1].newSenValue.size(), 5u);
-  const std::vector<std::string> error = linesOf(in.dir().read("error.txt"));
+  const std::vector<std::string> error = splitLines(in.dir().read("error.txt"));
   ASSERT_EQ(error.size(), 13u);
   EXPECT_EQ(error[3], "0");          // no sensitive change without distortion
   EXPECT_EQ(error[4], "5.000000");   // average group size
@@ -55,8 +46,8 @@ TEST(ReportFrame, ReportsOnTheStubGroupsAndWritesEveryFile) {
   EXPECT_EQ(error[12], "extra 2");   // the variant's lines follow line 12
   EXPECT_NE(out.find("Total no. of eq. classes = 2\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Generating signatures...\n") < out.find("Transform an equivalence class"), true);
-  EXPECT_EQ(linesOf(in.dir().read("debug.txt"))[0], "Execution Time");
-  EXPECT_EQ(linesOf(in.dir().read("time.txt")).size(), 9u);
+  EXPECT_EQ(splitLines(in.dir().read("debug.txt"))[0], "Execution Time");
+  EXPECT_EQ(splitLines(in.dir().read("time.txt")).size(), 9u);
   EXPECT_EQ(context.debug, nullptr);
 }
 
@@ -82,7 +73,7 @@ TEST(ReportFrame, DebugFileOpensWhereTheVariantSaysAndTheOuterStreamComesBack) {
     EXPECT_NE(during, nullptr);
     EXPECT_NE(during, outer);
     EXPECT_EQ(context.debug, outer);
-    const std::vector<std::string> debug = linesOf(in.dir().read("debug.txt"));
+    const std::vector<std::string> debug = splitLines(in.dir().read("debug.txt"));
     EXPECT_EQ(debug[0], o == opening::first ? "written by the anonymizer" : "Execution Time");
     std::fclose(outer);
   }
@@ -103,7 +94,7 @@ TEST(ReportFrame, HookRunsBeforeTheGroupStatisticsAndStepsSevenToNineCanBeLeftOu
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(hookRan);
   EXPECT_NE(out.find("Total no. of eq. classes = 1\n"), std::string::npos) << out;
-  const std::vector<std::string> error = linesOf(in.dir().read("error.txt"));
+  const std::vector<std::string> error = splitLines(in.dir().read("error.txt"));
   EXPECT_EQ(error[4], "5.000000");
 }
 

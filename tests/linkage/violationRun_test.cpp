@@ -4,20 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "support/runInputs.h"
 
 namespace {
 
 const std::string kFixture = "tests/e2e/fixtures/mode30-small";
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(ViolationRun, SetsAlphaAndKBeforeTheStubAndReportsOnItsGroups) {
   runInputs in(kFixture, true);
@@ -44,13 +35,13 @@ TEST(ViolationRun, SetsAlphaAndKBeforeTheStubAndReportsOnItsGroups) {
   EXPECT_EQ(in.data.domainSize[in.data.noOfAttr - 1], 2);
   EXPECT_EQ(in.conf.senLow, 1);
   // debug.txt: four summary lines, one probability per tuple, the time block.
-  const std::vector<std::string> debug = linesOf(in.dir().read("debug.txt"));
+  const std::vector<std::string> debug = splitLines(in.dir().read("debug.txt"));
   ASSERT_EQ(debug.size(), 4u + 8u + 5u);
   EXPECT_EQ(debug[3], "8");
   EXPECT_EQ(debug[12], "Execution Time");
   EXPECT_TRUE(in.dir().exists("violate.txt"));
   EXPECT_TRUE(in.dir().exists("violateStat.txt"));
-  EXPECT_EQ(linesOf(in.dir().read("time.txt")).size(), 6u);
+  EXPECT_EQ(splitLines(in.dir().read("time.txt")).size(), 6u);
   EXPECT_EQ(context.debug, nullptr);
 }
 
@@ -68,7 +59,7 @@ TEST(ViolationRun, AppendsAfterTheDebugOutputOfAnAnonymizerThatWritesItsOwn) {
   testing::internal::CaptureStdout();
   calViolationMain(context, v);
   testing::internal::GetCapturedStdout();
-  const std::vector<std::string> debug = linesOf(in.dir().read("debug.txt"));
+  const std::vector<std::string> debug = splitLines(in.dir().read("debug.txt"));
   ASSERT_EQ(debug.size(), 2u + 4u + 8u + 5u);
   EXPECT_EQ(debug[0], "driver line 1");
   EXPECT_EQ(debug[1], "driver line 2");

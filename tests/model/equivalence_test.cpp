@@ -6,6 +6,7 @@
 
 #include "setup/referenceSort.h"
 #include "setup/tableBuilder.h"
+#include "support/runInputs.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ config sensitiveRange(int low, int high, int senAttr) {
   c.senLow = low;
   c.senHigh = high;
   return c;
-}
-
-std::vector<std::vector<int>> members(const equivalenceClass& c) {
-  std::vector<std::vector<int>> out;
-  for (const equivalenceTuple& t : c.eqTuple) out.push_back(t.member);
-  return out;
 }
 
 TEST(EquivalenceClass, OneGroupWhenAllTuplesShareTheirQidCodes) {
@@ -43,7 +38,7 @@ TEST(EquivalenceClass, OneGroupWhenAllTuplesShareTheirQidCodes) {
 TEST(EquivalenceClass, GroupsInDecreasingQidKeyLargerSensitiveCodeFirst) {
   const dataSet d = makeTable({3, 2, 5}, {{0, 1, 1}, {2, 0, 0}, {0, 1, 4}, {1, 1, 3}});
   const equivalenceClass e = generateEquivalenceClass(d, createSummary(d), sensitiveRange(3, 4, 2));
-  EXPECT_EQ(members(e), (std::vector<std::vector<int>>{{1}, {3}, {2, 0}}));
+  EXPECT_EQ(membersOf(e), (std::vector<std::vector<int>>{{1}, {3}, {2, 0}}));
   EXPECT_EQ(e.eqTuple[2].id, 2);
   EXPECT_EQ(e.eqTuple[2].noOfSen, 1);
   EXPECT_EQ(e.eqTuple[2].isSen, (std::vector<int>{1, 0}));
@@ -122,7 +117,7 @@ TEST(MergeEqClass, DistinctGroupsComeOutInDecreasingKey) {
   insertEqTupleIntoEqClass(e, groupWith(2, {{0, 0}, {2, 0}, {1, 0}}, {2}, 1));
   insertEqTupleIntoEqClass(e, groupWith(3, {{1, 0}, {1, 0}, {0, 0}}, {3}, 0));
   mergeEqClass(e, d);
-  EXPECT_EQ(members(e), (std::vector<std::vector<int>>{{1}, {3}, {2, 0}}));
+  EXPECT_EQ(membersOf(e), (std::vector<std::vector<int>>{{1}, {3}, {2, 0}}));
 }
 
 TEST(Projection, EmptyKeptSetMergesEverythingAndLeavesTheSourceAlone) {
@@ -166,7 +161,7 @@ TEST(MergeEqClass, WideKeysGroupAndOrderLikeTheExactKey) {
     for (size_t a = 0; a < qid.size(); ++a) qid[a] = static_cast<int>(a);
     const auto want = reference::groups(values, domainSize, qid);
     mergeEqClass(e, d);
-    ASSERT_EQ(members(e), want);
+    ASSERT_EQ(membersOf(e), want);
     for (int g = 0; g < e.noOfEqTuple(); ++g) EXPECT_EQ(e.eqTuple[g].id, want[g][0]);
   }
 }
@@ -194,7 +189,7 @@ TEST(EquivalenceClass, WideKeysGiveTheSameGroupsAsTheExactKey) {
       previous = k;
     }
     const equivalenceClass e = generateEquivalenceClass(d, createSummary(d), sensitiveRange(1, 1, d.noOfAttr - 1));
-    EXPECT_EQ(members(e), want);
+    EXPECT_EQ(membersOf(e), want);
   }
 }
 

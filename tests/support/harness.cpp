@@ -77,3 +77,10 @@ std::string confText(const confFields& f) {
     << f.supportConfidence << "\n" << f.mode << "\n";
   return s.str();
 }
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A fresh temporary working folder, removed when the object goes away.
 class scratchDir {
@@ -37,6 +38,9 @@ commandResult runHarness(const scratchDir& dir);
 // The text with the numbers of its "User time : %f seconds" and "System time"
 // lines replaced by TIME, so that runs compare byte for byte.
 std::string maskTimes(const std::string& text);
+
+// The lines of a text, without their line breaks.
+std::vector<std::string> splitLines(const std::string& text);
 
 // Contents of a file of the source tree (relative to the repository root).
 std::string readSourceFile(const std::string& relativePath);

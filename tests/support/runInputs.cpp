@@ -33,3 +33,9 @@ equivalenceClass groupsOf(const std::vector<std::vector<int>>& members, const da
   }
   return c;
 }
+
+std::vector<std::vector<int>> membersOf(const equivalenceClass& c) {
+  std::vector<std::vector<int>> out;
+  for (const equivalenceTuple& t : c.eqTuple) out.push_back(t.member);
+  return out;
+}

@@ -38,5 +38,8 @@ class runInputs {
   std::filesystem::path previous_;
 };
 
+// The members of every group, in class order.
+std::vector<std::vector<int>> membersOf(const equivalenceClass& c);
+
 // One group per list of tuple ids, members in the listed order.
 equivalenceClass groupsOf(const std::vector<std::vector<int>>& members, const dataSet& data, const config& conf);
