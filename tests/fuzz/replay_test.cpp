@@ -2,9 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "targets/targets.h"
+
+// Names the target in test listings.
+void PrintTo(const fuzzTarget& target, std::ostream* out) { *out << target.name; }
 
 namespace {
 
