@@ -23,7 +23,7 @@ void removeScratchFolder() {
 const std::string& ensureScratchFolder() {
   std::string& folder = scratchFolder();
   if (folder.empty()) {
-    std::string templ = (std::filesystem::temp_directory_path() / "microanon-fuzz-XXXXXX").string();
+    std::string templ = (std::filesystem::absolute(std::filesystem::temp_directory_path()) / "microanon-fuzz-XXXXXX").string();
     if (!mkdtemp(templ.data())) {
       std::perror("microanon fuzz: mkdtemp");
       std::abort();
@@ -42,6 +42,13 @@ void fuzzRequire(bool condition, const char* target, const std::string& message)
   std::fflush(stderr);
   std::abort();
 }
+
+void fuzzNote(const char* target, const std::string& answer) {
+  static const bool verbose = std::getenv("MICROANON_FUZZ_VERBOSE") != nullptr;
+  if (verbose) std::fprintf(stderr, "%s: %s%s", target, answer.c_str(), answer.empty() || answer.back() != '\n' ? "\n" : "");
+}
+
+const std::string& fuzzFolder() { return ensureScratchFolder(); }
 
 std::string fuzzFile(const std::string& name, std::string_view bytes) {
   const std::string path = ensureScratchFolder() + "/" + name;

@@ -16,10 +16,17 @@
 // unless the condition holds.
 void fuzzRequire(bool condition, const char* target, const std::string& message);
 
+// With MICROANON_FUZZ_VERBOSE set, prints how the reader answered an input
+// (its rejection message, or "accepted") to standard error; for looking at
+// single inputs by hand, e.g. the seeds.
+void fuzzNote(const char* target, const std::string& answer);
+
 // Writes the bytes to a file of the given name in a private temporary folder
 // (created on first use, removed at exit) and returns its path. Readers that
 // open files by name are fed this way, so that their opening path runs too.
 std::string fuzzFile(const std::string& name, std::string_view bytes);
+// That private folder (an absolute path).
+const std::string& fuzzFolder();
 
 // The input as text and its division into parts: the text up to the first
 // line end (the parameter line), and the rest cut at NUL bytes into at most

@@ -20,6 +20,7 @@ int fuzzConfig(const uint8_t* data, size_t size) {
   const std::string path = fuzzFile("conf.txt", std::string_view(reinterpret_cast<const char*>(data), size));
   const readResult<config> r = readConfig(path);
   if (!r.ok()) {
+    fuzzNote(target, r.error);
     fuzzRequire(isMessageOfLines(r.error, 1), target, "rejection is not one line: " + r.error);
     return 0;
   }
@@ -36,6 +37,7 @@ int fuzzConfig(const uint8_t* data, size_t size) {
     const int threshold = calViolation_calculateSampleSize(c.epsilon, c.delta);
     fuzzRequire(threshold > INT_MIN, target, "sample size out of range");
   }
+  fuzzNote(target, "accepted");
   return 0;
 }
 
@@ -51,6 +53,7 @@ int fuzzData(const uint8_t* data, size_t size) {
   conf.dataFile = fuzzFile("data.txt", in.parts[1]);
   const readResult<dataSet> r = readData(conf);
   if (!r.ok()) {
+    fuzzNote(target, r.error);
     fuzzRequire(isMessageOfLines(r.error, 1), target, "rejection is not one line: " + r.error);
     return 0;
   }
@@ -81,6 +84,7 @@ int fuzzData(const uint8_t* data, size_t size) {
     }
     for (int t = 0; t < d.noOfTuple; ++t) fuzzRequire(seen[t] == 1, target, "tuple missing from the summary");
   }
+  fuzzNote(target, "accepted");
   return 0;
 }
 
@@ -99,6 +103,7 @@ int fuzzGen(const uint8_t* data, size_t size) {
   d.domainSize = domain;
   readResult<std::vector<genHierarchy>> r = readGen(conf, d);
   if (!r.ok()) {
+    fuzzNote(target, r.error);
     // The three link messages of long standing take two lines, all others one.
     fuzzRequire(isMessageOfLines(r.error, 1) || isMessageOfLines(r.error, 2), target, "rejection: " + r.error);
     return 0;
@@ -132,6 +137,7 @@ int fuzzGen(const uint8_t* data, size_t size) {
       fuzzRequire(cell.value == topValue, target, at + "more than one top value");
     }
   }
+  fuzzNote(target, "accepted");
   return 0;
 }
 
@@ -144,11 +150,13 @@ int fuzzSenSet(const uint8_t* data, size_t size) {
   conf.senSetFile = fuzzFile("senset.txt", in.parts[0]);
   const readResult<dimensionSetSet> r = readSensitiveSet(conf, params[0]);
   if (!r.ok()) {
+    fuzzNote(target, r.error);
     fuzzRequire(isMessageOfLines(r.error, 1), target, "rejection is not one line: " + r.error);
     return 0;
   }
   for (const dimensionSet& s : r.value->items)
     for (const attrValue& cell : s.items)
       fuzzRequire(cell.value >= 0 && cell.value < params[0] && cell.level == 0, target, "code outside the sensitive codes");
+  fuzzNote(target, "accepted");
   return 0;
 }

@@ -6,6 +6,11 @@ const std::vector<fuzzTarget>& fuzzTargets() {
       {"data", fuzzData},
       {"gen", fuzzGen},
       {"senset", fuzzSenSet},
+#ifdef MICROANON_FUZZ_IMPORT
+      {"import-table", fuzzImportTable},
+      {"import-hierarchy", fuzzImportHierarchy},
+      {"import-codebook", fuzzImportCodebook},
+#endif
   };
   return targets;
 }

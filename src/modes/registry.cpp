@@ -41,6 +41,22 @@ const modeInfo* findMode(int mode) {
   return nullptr;
 }
 
+std::string modeWarning(const modeInfo& info, const config& conf, const dataSet& data) {
+  if (!info.needs.signatures) return {};
+  const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  if (threshold <= data.noOfTuple) return {};
+  return formatText("Warning: the support threshold %d (epsilon %g, delta %g) exceeds the %d tuples, so no "
+                    "signature can exist.\n",
+                    threshold, static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), data.noOfTuple);
+}
+
+std::string runModeList() {
+  std::string list;
+  for (const modeInfo& m : kModes)
+    if (m.dispatched) list += (list.empty() ? "" : ", ") + std::to_string(m.mode);
+  return list;
+}
+
 void runMode(const modeInfo& info, runContext& context) {
   if (info.run)
     info.run(context);
@@ -55,6 +71,16 @@ std::string checkModeInputs(const modeInfo& info, const config& conf, const data
     if (!problem.empty()) {
       return formatText("File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
                     static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
+    }
+    // Every such mode builds signatures of several attributes from this threshold; below 1
+    // every combination of values becomes one, which explodes in time and memory. (The
+    // injector's single-attribute rule mining has a threshold of its own.)
+    const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+    if (threshold < 1) {
+      return formatText(
+          "File conf.txt: epsilon %g and delta %g give a support threshold of %d; mode %d builds signatures "
+          "of several attributes and needs a threshold of at least 1.\n",
+          static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), threshold, conf.mode);
     }
   }
   if (info.needs.l && conf.l < 1) {

@@ -39,6 +39,11 @@ TEST_P(FuzzReplay, SeedsAndReproducersPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(fuzzTargets()),
-                         [](const testing::TestParamInfo<fuzzTarget>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<fuzzTarget>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 }  // namespace
