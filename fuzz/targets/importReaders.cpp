@@ -185,6 +185,10 @@ int fuzzImportTable(const uint8_t* data, size_t size) {
     fuzzRequire(!error.empty() && error.find('\n') == std::string::npos, target, "rejection is not one line: " + error);
     return 0;
   }
+  fuzzRequire(!result.summary.empty() && result.summary.find('\n') == std::string::npos, target,
+              "summary is not one line: " + result.summary);
+  for (const std::string& warning : result.warnings)
+    fuzzRequire(warning.find('\n') == std::string::npos, target, "warning is not one line: " + warning);
   // What the import writes, the harness must read as it stands.
   for (const auto& [name, content] : result.files) fuzzFile(name, content);
   const readResult<config> conf = readConfig(o.confPrefix + "/conf.txt");

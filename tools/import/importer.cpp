@@ -648,10 +648,16 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
 
 }  // namespace
 
+// Labels and column names may hold line breaks (in quotes); the message, the summary and the
+// warnings stay one line each.
 bool runImport(const ImportOptions& options, ImportResult& result, std::string& error) {
-  if (importInMemory(options, result, error)) return true;
-  error = singleLine(error);  // labels and column names may hold line breaks
-  return false;
+  if (!importInMemory(options, result, error)) {
+    error = singleLine(error);
+    return false;
+  }
+  result.summary = singleLine(result.summary);
+  for (std::string& warning : result.warnings) warning = singleLine(warning);
+  return true;
 }
 
 bool writeOutputs(const std::string& dir,
