@@ -152,7 +152,7 @@ void closeRemainingResultFiles() {
   while (!g_stopping && !openStreams().empty()) std::fclose(openStreams().back()->file);
 }
 
-FILE* openStream(const char* name, int flags, const char* mode) {
+FILE* openStream(const char* name, int flags, const char* mode, const char* failureLine) {
   sigset_t set = interruptSignals(), previous;
   // The name is recorded and the file created with interrupts held back, so
   // that an interrupt removes every file this run has created or replaced,
@@ -182,7 +182,8 @@ FILE* openStream(const char* name, int flags, const char* mode) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (!f) {
-    std::printf("File %s cannot be opened!\n", name);
+    if (failureLine) std::fputs(failureLine, stdout);
+    else std::printf("File %s cannot be opened!\n", name);
     fatalExit();
   }
   return f;
@@ -190,7 +191,9 @@ FILE* openStream(const char* name, int flags, const char* mode) {
 
 }  // namespace
 
-FILE* openResultFile(const char* name) { return openStream(name, O_TRUNC, "w"); }
+FILE* openResultFile(const char* name) { return openStream(name, O_TRUNC, "w", nullptr); }
+
+FILE* openResultFile(const char* name, const char* failureLine) { return openStream(name, O_TRUNC, "w", failureLine); }
 
 void closeResultFile(FILE* file) {
   // fclose writes what is buffered (a failure ends the run in streamWrite) and
@@ -200,7 +203,7 @@ void closeResultFile(FILE* file) {
 
 FILE* reopenResultFileForAppend(FILE* open, const char* name) {
   closeResultFile(open);
-  return openStream(name, O_APPEND, "a");
+  return openStream(name, O_APPEND, "a", nullptr);
 }
 
 void fatalExit() {

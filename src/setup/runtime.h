@@ -25,6 +25,8 @@
 // (see fatalExit). Every file created here is remembered so that a later
 // fatal stop or an interrupt can remove it.
 FILE* openResultFile(const char* name);
+// The same with a message line of the caller's when the file cannot be created.
+FILE* openResultFile(const char* name, const char* failureLine);
 // Writes out and closes a result file (null: nothing); a failure ends the run
 // as described above. A result file still open when the program returns is
 // closed the same way.
