@@ -54,6 +54,9 @@ TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRuns
       {"tests/e2e/fixtures/mode30-small", "debug.txt", mode30, ""},
       {"tests/e2e/fixtures/mode30-small", "violateStat.txt", mode30, ""},
       {"tests/e2e/fixtures/mode30-small", "time.txt", mode30, ""},
+      {"tests/e2e/fixtures/mode43-hand", "injector.txt", {"injector.txt", "debug.txt", "error.txt", "time.txt"}, ""},
+      {"tests/e2e/fixtures/mode51-hand", "violate.txt",
+       {"injector.txt", "debug.txt", "violate.txt", "violateStat.txt", "time.txt"}, ""},
       // 42 MB of violate.txt: the first buffer that goes out fails, and the run
       // stops there instead of computing the rest.
       {"adult", "violate.txt", mode30, "Cacluting prob ....\n"},
