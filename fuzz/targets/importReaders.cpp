@@ -127,11 +127,17 @@ int fuzzImportHierarchy(const uint8_t* data, size_t size) {
   }
   requireWellFormed(target, h);
   // Coded with all leaves, and with every other leaf as the only values of a
-  // table, with and without the chain of missing values.
+  // table, with and without the chain of missing values. The import adds that
+  // chain only to a hierarchy without "?" below its top (it rejects one with
+  // --keep-missing), so the chain is tried on those only.
   std::unordered_set<std::string> some;
   for (size_t i = 0; i < h.levels[0].size(); i += 2) some.insert(h.levels[0][i].label);
+  bool holdsMissingLabel = false;
+  for (size_t level = 0; level + 1 < h.levels.size(); ++level)
+    for (const mi::HierarchyNode& node : h.levels[level]) holdsMissingLabel |= node.label == mi::kMissingLabel;
   for (bool missing : {false, true})
     for (bool all : {true, false}) {
+      if (missing && holdsMissingLabel) continue;
       const mi::AttributeCoding coding = mi::codeHierarchy("a", h, some, all, missing);
       const std::vector<mi::AttributeCoding> both = {coding, coding};
       requireHarnessAcceptsCoding(target, both);
