@@ -81,5 +81,5 @@ class compiledSystem : public equationSystem {
 };
 
 // Prints "Creating the matrix expression...\n" and the per-equation lines that
-// building the symbolic Jacobian prints, then solves from x0.
-std::optional<std::vector<float>> compiledNewton(compiledSystem& system, const std::vector<float>& x0);
+// building the symbolic Jacobian prints, then solves from x0 (see newton_solve).
+newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0);

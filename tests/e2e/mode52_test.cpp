@@ -32,8 +32,8 @@ TEST(Mode52, TwoGroupsAfterATieMatchTheIndependentWorking) { expectRunMatches("t
 // t-closeness groups are large: N tuples, QID 0 alternating, the sensitive code
 // on every fourth tuple. Each QID value holds a different share of the
 // sensitive code, so only the top passes: one group of all N members with N/4
-// sensitive ones, whose possible worlds exceed the work budget. At 800 tuples
-// their number is beyond the double range.
+// sensitive ones, whose possible worlds exceed the work budget. At 1,600 tuples
+// their number, C(1600, 400), is beyond the double range.
 TEST(Mode52, ALargeGroupStopsTheRunWithinTheWorkBudget) {
   struct sizeCase {
     int noOfTuple;
@@ -41,7 +41,7 @@ TEST(Mode52, ALargeGroupStopsTheRunWithinTheWorkBudget) {
   };
   const sizeCase cases[] = {
       {200, "group 0 (200 members, value counts 150 and 50) has 4538583779232459"},  // C(200, 50) in double
-      {800, "group 0 (800 members, value counts 600 and 200) has more than 1e308 possible worlds"},
+      {1600, "group 0 (1600 members, value counts 1200 and 400) has more than 1e308 possible worlds"},
   };
   for (const sizeCase& c : cases) {
     scratchDir dir;
