@@ -5,24 +5,26 @@
 #include "setup/runtime.h"
 
 stagedResultFile::stagedResultFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".partial") {
-  file_ = std::fopen(temporary_.c_str(), "w");
-  if (!file_) fatalMessage("File %s cannot be opened!\n", path_.c_str());
-  registerResultFile(temporary_);
+  // A result stream of the run: its writes are checked, and an interrupt or a
+  // fatal stop removes it.
+  const std::string failure = "File " + path_ + " cannot be opened!\n";
+  file_ = openResultFile(temporary_.c_str(), failure.c_str());
 }
 
 stagedResultFile::~stagedResultFile() {
   if (!file_) return;
-  std::fclose(file_);
+  closeResultFile(file_);
   std::remove(temporary_.c_str());
 }
 
 void stagedResultFile::commit() {
-  const bool written = !std::ferror(file_) && std::fflush(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
+  closeResultFile(file_);  // a failed write or close ends the run, naming the file
   file_ = nullptr;
-  if (!written || !closed || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  // The real name joins the run's result files before it exists, so that no
+  // moment leaves it behind after an interrupt.
+  registerResultFile(path_);
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
     std::remove(temporary_.c_str());
     fatalMessage("File %s cannot be written!\n", path_.c_str());
   }
-  registerResultFile(path_);
 }

@@ -20,8 +20,9 @@ class stagedResultFile {
   FILE* stream() const { return file_; }
   const std::string& path() const { return path_; }
 
-  // Flushes, closes and renames the file into place; a write or rename
-  // failure prints "File PATH cannot be written!" and stops the run.
+  // Closes the file and renames it into place; a failed write or close stops
+  // the run as for every result file, a failed rename prints "File PATH
+  // cannot be written!" and stops it.
   void commit();
 
  private:
