@@ -1,0 +1,133 @@
+#include "linkage/closedForm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+// A group of members with the given signatures (-1 for none) and values.
+equivalenceTuple makeGroup(const std::vector<int>& sig, const std::vector<int>& value) {
+  equivalenceTuple g;
+  g.noOfEachSen.assign(3, 0);
+  for (size_t i = 0; i < sig.size(); ++i) {
+    g.member.push_back(static_cast<int>(i));
+    g.sigNo.push_back(sig[i]);
+    g.senValue.push_back(attrValue{value[i], 0});
+    ++g.noOfEachSen[value[i]];
+  }
+  return g;
+}
+
+// Long double reference by enumeration of every way of giving value 1 to c of
+// the N members: a world's weight is the product of x(s, w) and n(w)/N.
+struct enumerated {
+  std::vector<long double> prob;        // [2h + v]
+  long double unsignedProb[2] = {0, 0};
+  std::vector<long double> derivative;  // as closedFormValues
+};
+
+enumerated enumerate(const equivalenceTuple& g, const closedFormShape& shape, const std::vector<float>& x) {
+  const int N = g.noOfMember(), c = g.noOfEachSen[1], H = static_cast<int>(shape.held.size());
+  auto factorOf = [&](int p, int w) -> long double {
+    return g.sigNo[p] == -1 ? static_cast<long double>(g.noOfEachSen[w]) / N : x[w + 2 * g.sigNo[p]];
+  };
+  // First member of each held signature and of the unsigned ones.
+  std::vector<int> first(H, -1);
+  int firstUnsigned = -1;
+  for (int p = N - 1; p >= 0; --p)
+    if (g.sigNo[p] == -1) firstUnsigned = p;
+    else first[shape.heldIndex(g.sigNo[p])] = p;
+  long double total = 0, unsignedNumerator[2] = {0, 0};
+  std::vector<long double> numerator(2 * H, 0), totalDerivative(2 * H, 0), numeratorDerivative(4 * H * H, 0);
+  for (unsigned mask = 0; mask < (1u << N); ++mask) {
+    if (__builtin_popcount(mask) != c) continue;
+    auto world = [&](int p) { return static_cast<int>((mask >> p) & 1u); };
+    long double weight = 1;
+    for (int p = 0; p < N; ++p) weight *= factorOf(p, world(p));
+    // d weight / d x(s, w): for every member carrying s given w, the product of the others.
+    std::vector<long double> dWeight(2 * H, 0);
+    for (int p = 0; p < N; ++p) {
+      if (g.sigNo[p] == -1) continue;
+      long double others = 1;
+      for (int r = 0; r < N; ++r)
+        if (r != p) others *= factorOf(r, world(r));
+      dWeight[2 * shape.heldIndex(g.sigNo[p]) + world(p)] += others;
+    }
+    total += weight;
+    for (int k = 0; k < 2 * H; ++k) totalDerivative[k] += dWeight[k];
+    for (int h = 0; h < H; ++h) {
+      const int e = 2 * h + world(first[h]);
+      numerator[e] += weight;
+      for (int k = 0; k < 2 * H; ++k) numeratorDerivative[e * 2 * H + k] += dWeight[k];
+    }
+    if (firstUnsigned >= 0) unsignedNumerator[world(firstUnsigned)] += weight;
+  }
+  enumerated r;
+  for (int e = 0; e < 2 * H; ++e) {
+    r.prob.push_back(numerator[e] / total);
+    for (int k = 0; k < 2 * H; ++k)
+      r.derivative.push_back((numeratorDerivative[e * 2 * H + k] * total - numerator[e] * totalDerivative[k]) /
+                             (total * total));
+  }
+  if (firstUnsigned >= 0)
+    for (int v = 0; v < 2; ++v) r.unsignedProb[v] = unsignedNumerator[v] / total;
+  return r;
+}
+
+// Probabilities: relative, and absolute near 0 (where rounding leaves 1e-16
+// for what the enumeration gets as an exact 0).
+void expectClose(long double reference, double value, double relative, const std::string& what) {
+  EXPECT_LE(std::fabs(static_cast<double>(reference) - value),
+            std::max(relative * std::fabs(static_cast<double>(reference)), 1e-15))
+      << what << ": " << value << " vs " << static_cast<double>(reference);
+}
+
+// Random groups of 2 to 12 members with up to four signatures, some members
+// without one, at random points with values from 0 (exactly) to 1: the
+// closed form gives the enumeration's probabilities and derivatives.
+TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
+  std::mt19937 rng(2024);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int N = std::uniform_int_distribution<int>(2, 12)(rng);
+    const int noOfSig = std::uniform_int_distribution<int>(trial % 3 == 0 ? 2 : 1, 4)(rng);  // every member signed: two at least
+    std::vector<int> sig(N), value(N);
+    int ones = 0;
+    do {
+      ones = 0;
+      for (int p = 0; p < N; ++p) {
+        sig[p] = std::uniform_int_distribution<int>(trial % 3 == 0 ? 0 : -1, noOfSig - 1)(rng);
+        value[p] = std::uniform_int_distribution<int>(0, 1)(rng);
+        ones += value[p];
+      }
+    } while (ones == 0 || ones == N || std::all_of(sig.begin(), sig.end(), [&](int s) { return s == sig[0]; }));
+    const equivalenceTuple g = makeGroup(sig, value);
+    const closedFormShape shape = closedForm_shape(g);
+    std::vector<float> x(2 * noOfSig);
+    for (float& v : x) v = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+    if (trial % 5 == 1) x[0] = 0.0f;   // a signature that never holds value 0
+    if (trial % 7 == 2) x[1] = 0.0f;   // or value 1
+    if (trial % 11 == 3) for (float& v : x) v = v * 1e-3f;  // unnormalised, far from summing to 1
+    const enumerated ref = enumerate(g, shape, x);
+    const closedFormValues cf = closedForm_evaluate(shape, x.data(), true);
+    const std::string where = "trial " + std::to_string(trial);
+    if (!std::isfinite(static_cast<double>(ref.prob[0]))) {  // no world with a non-zero weight
+      for (double p : cf.prob) EXPECT_TRUE(std::isnan(p)) << where;
+      continue;
+    }
+    for (size_t e = 0; e < cf.prob.size(); ++e) expectClose(ref.prob[e], cf.prob[e], 1e-12, where + " P" + std::to_string(e));
+    for (int v = 0; v < 2; ++v) expectClose(ref.unsignedProb[v], cf.unsignedProb[v], 1e-12, where + " unsigned");
+    for (size_t k = 0; k < cf.derivative.size(); ++k) {
+      // Entries that cancel to nearly zero are compared on the scale of the row.
+      long double scale = 0;
+      const size_t row = k / (2 * shape.held.size());
+      for (size_t i = 0; i < 2 * shape.held.size(); ++i)
+        scale = std::max(scale, std::fabs(ref.derivative[row * 2 * shape.held.size() + i]));
+      EXPECT_LE(std::fabs(static_cast<double>(ref.derivative[k]) - cf.derivative[k]), 1e-11 * static_cast<double>(scale))
+          << where << " dP" << k << ": " << cf.derivative[k] << " vs " << static_cast<double>(ref.derivative[k]);
+    }
+  }
+}
+
+}  // namespace
