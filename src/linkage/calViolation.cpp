@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "linkage/closedForm.h"
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
@@ -104,18 +105,24 @@ float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, 
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
                                   const equivalenceClass& groups, int a, const compiledSystem& system,
                                   const std::vector<float>& solution, float threshold, std::vector<float>& maxProb) {
-  std::vector<float> weights;
+  std::vector<float> weights, closedFormProb;
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {
     const std::vector<possWorld>& worlds = system.worlds(g);
-    if (worlds.empty()) continue;
-    system.worldWeights(g, solution.data(), weights);
-    float total = 0.0f;
-    for (float w : weights) total += w;
     const equivalenceTuple& group = groups.eqTuple[g];
+    const bool closedForm = system.isClosedForm(g);
+    if (worlds.empty() && !closedForm) continue;
+    float total = 0.0f;
+    if (closedForm) {
+      system.memberProbabilities(g, group, solution.data(), closedFormProb);
+    } else {
+      system.worldWeights(g, solution.data(), weights);
+      for (float w : weights) total += w;
+    }
     for (int p = 0; p < group.noOfMember(); ++p) {
       for (int v = 0; v < a; ++v) {
         if (v < conf.senLow || v > conf.senHigh) continue;
-        const float prob = findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
+        const float prob = closedForm ? closedFormProb[p * 2 + v]
+                                      : findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
         if (!(prob > threshold)) continue;
         const int id = group.member[p];
         if (prob > maxProb[id]) maxProb[id] = prob;
@@ -191,6 +198,7 @@ std::vector<float> calculateViolation(FILE* violateFile, const config& conf, con
   int size = 1;
   int solved = 0;
   double absoluteSum = 0, relativeSum = 0;
+  std::vector<char> closedFormUsed(groups.noOfEqTuple(), 0);  // groups evaluated in closed form in some set
   while (level.count() >= 1) {
     std::printf(" ~~~~ Processing signature of size %d...\n", size);
     for (int index = 0; index < level.count(); ++index) {
@@ -205,6 +213,7 @@ std::vector<float> calculateViolation(FILE* violateFile, const config& conf, con
       std::printf("Creating expressions...\n");
       compiledSystem system(groups, signatures, tupleMap, a, budget, setName(size, index, signatures));
       if (!system.error().empty()) fatalMessage("%s", system.error().c_str());
+      for (int g : system.closedFormGroups()) closedFormUsed[g] = 1;
       const std::optional<std::vector<float>> solution = compiledNewton(system, initial);
       if (!solution) continue;
       double relative = 0;
@@ -222,6 +231,10 @@ std::vector<float> calculateViolation(FILE* violateFile, const config& conf, con
     level = std::move(next);
     ++size;
   }
+  std::vector<int> closedFormSizes;
+  for (int g = 0; g < groups.noOfEqTuple(); ++g)
+    if (closedFormUsed[g]) closedFormSizes.push_back(groups.eqTuple[g].noOfMember());
+  if (!closedFormSizes.empty()) std::fprintf(stderr, "%s", closedForm_usageLine(closedFormSizes).c_str());
   const double absoluteAverage = solved == 0 ? 0.0 : absoluteSum / solved;
   const double relativeAverage = solved == 0 ? 0.0 : relativeSum / solved;
   FILE* statFile = openResultFile("violateStat.txt");

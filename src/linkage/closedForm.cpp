@@ -306,3 +306,19 @@ closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* 
         }
   return out;
 }
+
+std::string closedForm_usageLine(std::vector<int> sizes) {
+  std::sort(sizes.begin(), sizes.end());
+  const size_t n = sizes.size();
+  std::string line = "Linkage analysis: " + std::to_string(n) + (n == 1 ? " group" : " groups") +
+                     " evaluated in closed form, sizes ";
+  for (size_t i = 0; i < n;) {
+    size_t j = i;
+    while (j < n && sizes[j] == sizes[i]) ++j;
+    if (i > 0) line += ", ";
+    line += std::to_string(sizes[i]);
+    if (j - i > 1) line += " (" + std::to_string(j - i) + " groups)";
+    i = j;
+  }
+  return line + "\n";
+}

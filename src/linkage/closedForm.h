@@ -62,3 +62,8 @@ struct closedFormValues {
 
 // x holds the variables, x(s, v) at index v + 2s. Derivatives only when asked.
 closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* x, bool derivatives);
+
+// The line on standard error that reports the groups a run evaluated in
+// closed form, from their member counts (any order), e.g.
+// "Linkage analysis: 3 groups evaluated in closed form, sizes 1503, 2210 (2 groups)\n".
+std::string closedForm_usageLine(std::vector<int> sizes);

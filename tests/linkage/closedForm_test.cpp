@@ -5,6 +5,9 @@
 #include <cmath>
 #include <random>
 
+#include "linkage/calViolation.h"
+#include "linkage/compiledSystem.h"
+
 namespace {
 
 // A group of members with the given signatures (-1 for none) and values.
@@ -128,6 +131,100 @@ TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
           << where << " dP" << k << ": " << cf.derivative[k] << " vs " << static_cast<double>(ref.derivative[k]);
     }
   }
+}
+
+// Random classes of up to 7 groups of up to 10 members and up to 4
+// signatures, every group with two or more worlds in closed form: the
+// equations, every Jacobian entry and every member probability, in single
+// precision, agree with the enumeration (in long double) to 1e-5 relative to
+// the magnitude of their summands (probabilities: to themselves).
+TEST(ClosedForm, SystemAgreesWithTheEnumerationInSinglePrecision) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> point(0.02f, 1.0f);
+  int closedGroups = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int noOfSig = 1 + trial % 4, n = 2 * noOfSig;
+    equivalenceClass groups;
+    std::vector<int> tupleMap;
+    const int noOfGroup = std::uniform_int_distribution<int>(1, 7)(rng);
+    for (int g = 0; g < noOfGroup; ++g) {
+      const int size = std::uniform_int_distribution<int>(1, 10)(rng);
+      std::vector<int> sig(size), value(size);
+      for (int p = 0; p < size; ++p) {
+        sig[p] = std::uniform_int_distribution<int>(-1, noOfSig - 1)(rng);
+        value[p] = std::uniform_int_distribution<int>(0, 1)(rng);
+      }
+      equivalenceTuple group = makeGroup(sig, value);
+      for (int& id : group.member) id += static_cast<int>(tupleMap.size());
+      tupleMap.insert(tupleMap.end(), sig.begin(), sig.end());
+      groups.eqTuple.push_back(std::move(group));
+    }
+    sigGroup signatures;
+    signatures.items.resize(noOfSig);
+    for (int t = 0; t < static_cast<int>(tupleMap.size()); ++t)
+      if (tupleMap[t] >= 0) signatures.items[tupleMap[t]].member.push_back(t);
+    linkageBudget budget{linkageBudget::defaultLimit};
+    budget.closedFormForAll = true;
+    compiledSystem system(groups, signatures, tupleMap, 2, budget, "test");
+    std::vector<float> x(n);
+    for (float& v : x) v = point(rng);
+
+    // The equations and the Jacobian summed from the enumerated terms, and the
+    // magnitude of their summands.
+    std::vector<long double> f(n), j(n * n, 0), fScale(n), jScale(n * n, 0);
+    for (int i = 0; i < n; ++i) {
+      f[i] = fScale[i] = static_cast<long double>(signatures.items[i / 2].noOfMember()) * x[i];
+      j[i * n + i] = jScale[i * n + i] = signatures.items[i / 2].noOfMember();
+    }
+    std::vector<float> prob;
+    for (int g = 0; g < noOfGroup; ++g) {
+      const equivalenceTuple& group = groups.eqTuple[g];
+      if (possWorld_isAllHaveSameSig(group)) {  // no worlds: terms n(v)/N, when the members carry a signature
+        if (group.sigNo[0] != -1)
+          for (int v = 0; v < 2; ++v) f[v + 2 * group.sigNo[0]] -= group.noOfEachSen[v];
+        continue;
+      }
+      const closedFormShape shape = closedForm_shape(group);
+      const int N = group.noOfMember(), c = group.noOfEachSen[1], H = static_cast<int>(shape.held.size());
+      ASSERT_EQ(system.isClosedForm(g), c > 0 && c < N);
+      if (!system.isClosedForm(g)) {  // one world: terms 1 and 0
+        for (int h = 0; h < H; ++h) f[(c > 0 ? 1 : 0) + 2 * shape.held[h]] -= shape.count[h];
+        continue;
+      }
+      ++closedGroups;
+      const enumerated ref = enumerate(group, shape, x);
+      for (int e = 0; e < 2 * H; ++e) {
+        const int row = e % 2 + 2 * shape.held[e / 2];
+        const long double m = shape.count[e / 2];
+        f[row] -= m * ref.prob[e];
+        fScale[row] += m * std::fabs(ref.prob[e]);
+        for (int q = 0; q < 2 * H; ++q) {
+          const int col = q % 2 + 2 * shape.held[q / 2];
+          j[row * n + col] -= m * ref.derivative[e * 2 * H + q];
+          jScale[row * n + col] += m * std::fabs(ref.derivative[e * 2 * H + q]);
+        }
+      }
+      system.memberProbabilities(g, group, x.data(), prob);
+      for (int p = 0; p < N; ++p)
+        for (int v = 0; v < 2; ++v) {
+          const int s = group.sigNo[p];
+          const long double expected = s == -1 ? ref.unsignedProb[v] : ref.prob[2 * shape.heldIndex(s) + v];
+          expectClose(expected, prob[2 * p + v], 1e-5, "trial " + std::to_string(trial) + " member probability");
+        }
+    }
+    std::vector<float> fClosed(n), jClosed(n * n);
+    system.evaluateJacobian(x.data(), jClosed.data());
+    system.evaluateF(x.data(), fClosed.data());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_LE(std::fabs(static_cast<double>(f[i]) - fClosed[i]), 1e-5 * static_cast<double>(fScale[i]))
+          << "trial " << trial << " F" << i;
+      for (int k = 0; k < n; ++k)
+        EXPECT_LE(std::fabs(static_cast<double>(j[i * n + k]) - jClosed[i * n + k]),
+                  1e-5 * static_cast<double>(jScale[i * n + k]))
+            << "trial " << trial << " J" << i << "," << k;
+    }
+  }
+  EXPECT_GT(closedGroups, 500);  // the trials do reach the closed form
 }
 
 }  // namespace
