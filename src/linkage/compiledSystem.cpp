@@ -190,8 +190,9 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
     const int size = group.noOfMember();
     if (possWorld_isAllHaveSameSig(group)) continue;
     const double count = possWorld_countWorlds(group.noOfEachSen, a, size);
-    const bool overBudget = count * size > static_cast<double>(budget.limit - units);
-    if (a == 2 && count >= 2 && (overBudget || budget.closedFormForAll)) {
+    // A count beyond the range of double comes out as NaN (inf / inf): over the budget, too.
+    const bool overBudget = !(count * size <= static_cast<double>(budget.limit - units));
+    if (a == 2 && !(count < 2) && (overBudget || budget.closedFormForAll)) {
       closed[g] = 1;
       continue;
     }

@@ -227,4 +227,88 @@ TEST(ClosedForm, SystemAgreesWithTheEnumerationInSinglePrecision) {
   EXPECT_GT(closedGroups, 500);  // the trials do reach the closed form
 }
 
+// 20,000 members: 12,000 carry signature 0, 5,000 signature 1, 3,000 none,
+// and 7,000 hold value 1, where the point puts the mean of the ones near
+// 3,500: the coefficient of z^7000 lies about 67 standard deviations out, far
+// below the range of double even after normalisation. The reference is the
+// product of the members' factors expanded in long double (whose range holds
+// it), without one factor of each kind.
+TEST(ClosedForm, TwentyThousandMembersFarInATailAgainstLongDouble) {
+  const int m0 = 12000, m1 = 5000, u = 3000, N = m0 + m1 + u, c = 7000;
+  std::vector<int> sig, value;
+  for (int p = 0; p < N; ++p) {
+    sig.push_back(p < m0 ? 0 : p < m0 + m1 ? 1 : -1);
+    value.push_back(p % 20 < 7 ? 1 : 0);
+  }
+  const equivalenceTuple g = makeGroup(sig, value);
+  ASSERT_EQ(g.noOfEachSen[1], c);
+  const std::vector<float> x = {0.9f, 0.1f, 0.6f, 0.2f};
+  const long double q0 = static_cast<long double>(N - c) / N, q1 = static_cast<long double>(c) / N;
+
+  // Coefficients c - 3 .. c of the product without one factor of each kind
+  // (only those that can still reach them are kept at each step).
+  std::vector<long double> coef(c + 1, 0);
+  coef[0] = 1;
+  int low = 0, high = 0;
+  const int factors = N - 3;
+  for (int k = 0; k < factors; ++k) {
+    const long double a = k < m0 - 1 ? x[0] : k < m0 + m1 - 2 ? x[2] : q0;
+    const long double b = k < m0 - 1 ? x[1] : k < m0 + m1 - 2 ? x[3] : q1;
+    const int newHigh = std::min(c, high + 1), newLow = std::max(low, c - 3 - (factors - k - 1));
+    for (int j = newHigh; j >= newLow; --j) coef[j] = (j <= high ? coef[j] * a : 0) + (j > low ? coef[j - 1] * b : 0);
+    low = newLow, high = newHigh;
+  }
+  // Multiplies coefficients c - 3 .. c by (a + b z).
+  auto times = [](std::vector<long double> w, long double a, long double b) {
+    for (size_t j = w.size() - 1; j > 0; --j) w[j] = w[j] * a + w[j - 1] * b;
+    w[0] = w[0] * a;  // lowest kept coefficient: its lower neighbour is not needed
+    return w;
+  };
+  const std::vector<long double> base(coef.end() - 4, coef.end());  // c - 3 .. c
+  const auto without0 = times(times(base, x[2], x[3]), q0, q1);
+  const auto without1 = times(times(base, x[0], x[1]), q0, q1);
+  const auto withoutU = times(times(base, x[0], x[1]), x[2], x[3]);
+  const auto all = times(without0, x[0], x[1]);
+  ASSERT_GT(all[3], 0.0L);
+  ASSERT_LT(all[3] / (powl(x[0] + x[1], m0) * powl(x[2] + x[3], m1)), 1e-400L);  // beyond double
+  const long double reference[] = {x[0] * without0[3] / all[3], x[1] * without0[2] / all[3],
+                                   x[2] * without1[3] / all[3], x[3] * without1[2] / all[3]};
+  const long double referenceU[] = {q0 * withoutU[3] / all[3], q1 * withoutU[2] / all[3]};
+
+  const closedFormShape shape = closedForm_shape(g);
+  const closedFormValues cf = closedForm_evaluate(shape, x.data(), true);
+  for (int e = 0; e < 4; ++e) expectClose(reference[e], cf.prob[e], 1e-9, "P" + std::to_string(e));
+  for (int v = 0; v < 2; ++v) expectClose(referenceU[v], cf.unsignedProb[v], 1e-9, "unsigned");
+
+  // Every derivative is finite and matches a central difference of the closed form.
+  for (int q = 0; q < 4; ++q) {
+    std::vector<float> up = x, down = x;
+    up[q] = x[q] * (1 + 1.0f / 65536);
+    down[q] = x[q] * (1 - 1.0f / 65536);
+    const closedFormValues a = closedForm_evaluate(shape, up.data(), false);
+    const closedFormValues b = closedForm_evaluate(shape, down.data(), false);
+    for (int e = 0; e < 4; ++e) {
+      const double d = cf.derivative[e * 4 + q];
+      ASSERT_TRUE(std::isfinite(d));
+      const double difference = (a.prob[e] - b.prob[e]) / (static_cast<double>(up[q]) - down[q]);
+      EXPECT_NEAR(d, difference, 1e-4 * std::fabs(d)) << "dP" << e << "/dx" << q;
+    }
+  }
+
+  // The system takes the group in closed form on its own (its worlds are beyond the budget).
+  equivalenceClass groups;
+  groups.eqTuple.push_back(g);
+  sigGroup signatures;
+  signatures.items.resize(2);
+  for (int p = 0; p < m0 + m1; ++p) signatures.items[sig[p]].member.push_back(p);
+  compiledSystem system(groups, signatures, sig, 2, linkageBudget{linkageBudget::defaultLimit}, "test");
+  ASSERT_TRUE(system.error().empty());
+  EXPECT_EQ(system.closedFormGroups(), std::vector<int>{0});
+  std::vector<float> f(4), j(16);
+  system.evaluateJacobian(x.data(), j.data());
+  system.evaluateF(x.data(), f.data());
+  EXPECT_FLOAT_EQ(f[1], static_cast<float>(m0 * x[1] - m0 * reference[1]));
+  for (float v : j) EXPECT_TRUE(std::isfinite(v));
+}
+
 }  // namespace
