@@ -22,14 +22,15 @@ struct window {
   }
 };
 
-// One factor (q + p z)^m of the tilted product, q + p = 1.
+// One factor (q + p z)^m of the tilted product, |q| + |p| = 1.
 struct factor {
   int m = 0;
-  double sigma = 1.0;         // the divisor that normalised it (x(s,0) + x(s,1))
-  double logA = 0, logB = 0;  // logs of the normalised coefficients (-inf for 0)
+  double sigma = 1.0;         // the divisor that normalised it: |x(s,0)| + |x(s,1)|
+  double logA = 0, logB = 0;  // logs of the normalised coefficients' magnitudes (-inf for 0)
+  double signA = 1, signB = 1;
   double q = 0, p = 0;
   double tau[2] = {0, 0};     // theta^v / rho: tilted coefficient over normalised one
-  double logOdds = 0;         // log(p / q)
+  double logOdds = 0;         // log(|p| / |q|)
 };
 
 double logistic(double t) {
@@ -47,31 +48,33 @@ double logAddExp(double a, double b) {
 
 void trim(window& w) {
   double peak = 0;
-  for (double x : w.v) peak = std::max(peak, x);
+  for (double x : w.v) peak = std::max(peak, std::fabs(x));
   const double floor = peak * kTiny;
   size_t first = 0, last = w.v.size();
-  while (first < last && w.v[first] < floor) ++first;
-  while (last > first && w.v[last - 1] < floor) --last;
+  while (first < last && std::fabs(w.v[first]) < floor) ++first;
+  while (last > first && std::fabs(w.v[last - 1]) < floor) --last;
   w.v.erase(w.v.begin() + static_cast<long>(last), w.v.end());
   w.v.erase(w.v.begin(), w.v.begin() + static_cast<long>(first));
   w.start += static_cast<int>(first);
 }
 
-// (q + p z)^m up to a constant: the binomial distribution, 1.0 at its mode,
-// without the coefficients below kTiny.
+// (q + p z)^m up to a positive constant: in magnitude the binomial
+// distribution with parameter |p|, 1.0 at its mode, without the coefficients
+// below kTiny; coefficient k has the sign of q^(m-k) p^k.
 window binomialWindow(const factor& f) {
   window w;
+  const int m = f.m;
+  auto sign = [&](int k) { return ((m - k) % 2 && f.signA < 0 ? -1.0 : 1.0) * (k % 2 && f.signB < 0 ? -1.0 : 1.0); };
   if (f.p == 0.0) {
-    w.v = {1.0};
+    w.v = {sign(0)};
     return w;
   }
   if (f.q == 0.0) {
-    w.start = f.m;
-    w.v = {1.0};
+    w.start = m;
+    w.v = {sign(m)};
     return w;
   }
-  const int m = f.m;
-  const int mode = std::clamp(static_cast<int>(std::floor((m + 1) * f.p)), 0, m);
+  const int mode = std::clamp(static_cast<int>(std::floor((m + 1) * std::fabs(f.p))), 0, m);
   const double odds = std::exp(f.logOdds), inverseOdds = std::exp(-f.logOdds);
   std::vector<double> up, down;
   double value = 1.0;
@@ -90,6 +93,8 @@ window binomialWindow(const factor& f) {
   w.v.assign(down.rbegin(), down.rend());
   w.v.push_back(1.0);
   w.v.insert(w.v.end(), up.begin(), up.end());
+  if (f.signA < 0 || f.signB < 0)
+    for (size_t i = 0; i < w.v.size(); ++i) w.v[i] *= sign(w.start + static_cast<int>(i));
   return w;
 }
 
@@ -108,14 +113,14 @@ window convolve(const window& a, const window& b) {
 
 // Q with P = (q + p z) Q, on the indices P.start - 1 .. P.end() - 1, exact at
 // least on lo .. hi. The recurrence runs upwards (Q_k = (P_k - p Q_(k-1)) / q)
-// when p <= q and downwards (Q_(k-1) = (P_k - q Q_k) / p) otherwise, so an
+// when |p| <= |q| and downwards (Q_(k-1) = (P_k - q Q_k) / p) otherwise, so an
 // error is multiplied by at most 1 per step; it starts beyond the kept
 // coefficients of P, where Q is negligible too.
 void divideOut(const window& P, double q, double p, int lo, int hi, window& Q) {
   Q.start = P.start - 1;
   Q.v.assign(P.v.size() + 1, 0.0);
   const int last = P.end() - 1;
-  if (p <= q) {
+  if (std::fabs(p) <= std::fabs(q)) {
     const int top = std::min(hi, last);
     double previous = 0.0;
     for (int k = P.start; k <= top; ++k) {
@@ -206,12 +211,14 @@ closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* 
   std::vector<factor> factors(H + (u > 0 ? 1 : 0));
   for (int h = 0; h < H; ++h) {
     const double x0 = x[2 * shape.held[h]], x1 = x[2 * shape.held[h] + 1];
-    if (!std::isfinite(x0) || !std::isfinite(x1) || x0 * x1 < 0 || x0 + x1 == 0) return out;
     factor& f = factors[h];
     f.m = shape.count[h];
-    f.sigma = x0 + x1;
-    f.logA = std::log(x0 / f.sigma);
-    f.logB = std::log(x1 / f.sigma);
+    f.sigma = std::fabs(x0) + std::fabs(x1);
+    if (!std::isfinite(f.sigma) || f.sigma == 0) return out;
+    f.logA = std::log(std::fabs(x0) / f.sigma);
+    f.logB = std::log(std::fabs(x1) / f.sigma);
+    f.signA = x0 < 0 ? -1 : 1;
+    f.signB = x1 < 0 ? -1 : 1;
   }
   if (u > 0) {
     factor& f = factors[H];
@@ -237,17 +244,17 @@ closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* 
     tilt = solveTilt(factors, target - lo, N);
   }
   for (factor& f : factors) {
-    double logRho;
+    double logRho;  // rho = |a| + |b| theta
     if (f.logA == -kInf) {
-      f.q = 0, f.p = 1;
+      f.q = 0, f.p = f.signB;
       logRho = f.logB + tilt;
     } else if (f.logB == -kInf) {
-      f.q = 1, f.p = 0;
+      f.q = f.signA, f.p = 0;
       logRho = f.logA;
     } else {
       f.logOdds = tilt + f.logB - f.logA;
-      f.p = logistic(f.logOdds);
-      f.q = logistic(-f.logOdds);
+      f.p = f.signB * logistic(f.logOdds);
+      f.q = f.signA * logistic(-f.logOdds);
       logRho = logAddExp(f.logA, f.logB + tilt);
     }
     f.tau[0] = std::exp(-logRho);
@@ -257,7 +264,7 @@ closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* 
   window product = binomialWindow(factors[0]);
   for (size_t t = 1; t < factors.size(); ++t) product = convolve(product, binomialWindow(factors[t]));
   const double total = product.at(c);
-  if (!(total > 0) || !std::isfinite(total)) return out;
+  if (total == 0 || !std::isfinite(total)) return out;
 
   // Ratios W_-t(c - j) / W(c), j = 0, 1, for every factor.
   const int F = static_cast<int>(factors.size());

@@ -21,9 +21,10 @@
 //
 // Evaluation is in double precision and sound for groups of tens of
 // thousands of members:
-// - each factor is divided by the sum of its two coefficients (which cancels
-//   in every ratio), making the product the distribution of a sum of
-//   independent Bernoulli variables;
+// - each factor is divided by the sum of the magnitudes of its two
+//   coefficients (which cancels in every ratio): with non-negative variables
+//   the product is then the distribution of a sum of independent Bernoulli
+//   variables;
 // - the variable z is rescaled (an exponential tilt, which also cancels) so
 //   that this sum has mean c: the coefficients near c are then of order
 //   1/sqrt(N) however far c lies in a tail of the untilted distribution, and
@@ -33,10 +34,13 @@
 // - a factor is removed by dividing it out in the direction in which the
 //   recurrence damps its rounding errors (upwards when the factor's weight of
 //   value 1 is the smaller, downwards otherwise).
-// A signature whose two variables have opposite signs, or are both zero, or
-// are not finite, has no such normalised form: the group's values are then
-// NaN. So are they when no world has a non-zero weight (as the enumeration's
-// 0/0 would be).
+// Newton iterates may leave [0, 1]: a signature whose two variables have
+// opposite signs gives a factor whose coefficients alternate in sign. The
+// same steps then run on the magnitudes with the signs carried along; where
+// the signed terms cancel, accuracy is lost as it is in the enumeration's
+// float sums. The values are NaN when a signature's two variables are both
+// zero or not finite, or when the coefficient of z^c is zero (the
+// enumeration's 0/0).
 struct closedFormShape {
   int noOfMember = 0;       // N
   int noOfOne = 0;          // c, the members holding value 1; 0 < c < N

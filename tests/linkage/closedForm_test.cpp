@@ -88,8 +88,9 @@ void expectClose(long double reference, double value, double relative, const std
 }
 
 // Random groups of 2 to 12 members with up to four signatures, some members
-// without one, at random points with values from 0 (exactly) to 1: the
-// closed form gives the enumeration's probabilities and derivatives.
+// without one, at random points with values from 0 (exactly) to 1 and some
+// negative: the closed form gives the enumeration's probabilities and
+// derivatives.
 TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
   std::mt19937 rng(2024);
   for (int trial = 0; trial < 400; ++trial) {
@@ -108,7 +109,8 @@ TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
     const equivalenceTuple g = makeGroup(sig, value);
     const closedFormShape shape = closedForm_shape(g);
     std::vector<float> x(2 * noOfSig);
-    for (float& v : x) v = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+    // Every fourth point as Newton iterates may have it: some variables negative.
+    for (float& v : x) v = std::uniform_real_distribution<float>(trial % 4 == 3 ? -0.5f : 0.0f, 1.0f)(rng);
     if (trial % 5 == 1) x[0] = 0.0f;   // a signature that never holds value 0
     if (trial % 7 == 2) x[1] = 0.0f;   // or value 1
     if (trial % 11 == 3) for (float& v : x) v = v * 1e-3f;  // unnormalised, far from summing to 1
@@ -134,13 +136,14 @@ TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
 }
 
 // Random classes of up to 7 groups of up to 10 members and up to 4
-// signatures, every group with two or more worlds in closed form: the
+// signatures, at points inside and outside [0, 1], every group with two or
+// more worlds in closed form: the
 // equations, every Jacobian entry and every member probability, in single
 // precision, agree with the enumeration (in long double) to 1e-5 relative to
 // the magnitude of their summands (probabilities: to themselves).
 TEST(ClosedForm, SystemAgreesWithTheEnumerationInSinglePrecision) {
   std::mt19937 rng(99);
-  std::uniform_real_distribution<float> point(0.02f, 1.0f);
+  std::uniform_real_distribution<float> point(0.02f, 1.0f), iterate(-0.3f, 1.2f);
   int closedGroups = 0;
   for (int trial = 0; trial < 300; ++trial) {
     const int noOfSig = 1 + trial % 4, n = 2 * noOfSig;
@@ -167,13 +170,14 @@ TEST(ClosedForm, SystemAgreesWithTheEnumerationInSinglePrecision) {
     budget.closedFormForAll = true;
     compiledSystem system(groups, signatures, tupleMap, 2, budget, "test");
     std::vector<float> x(n);
-    for (float& v : x) v = point(rng);
+    for (float& v : x) v = trial % 3 == 2 ? iterate(rng) : point(rng);  // some as Newton iterates may lie
 
     // The equations and the Jacobian summed from the enumerated terms, and the
     // magnitude of their summands.
     std::vector<long double> f(n), j(n * n, 0), fScale(n), jScale(n * n, 0);
     for (int i = 0; i < n; ++i) {
-      f[i] = fScale[i] = static_cast<long double>(signatures.items[i / 2].noOfMember()) * x[i];
+      f[i] = static_cast<long double>(signatures.items[i / 2].noOfMember()) * x[i];
+      fScale[i] = std::fabs(f[i]);
       j[i * n + i] = jScale[i * n + i] = signatures.items[i / 2].noOfMember();
     }
     std::vector<float> prob;
@@ -181,14 +185,20 @@ TEST(ClosedForm, SystemAgreesWithTheEnumerationInSinglePrecision) {
       const equivalenceTuple& group = groups.eqTuple[g];
       if (possWorld_isAllHaveSameSig(group)) {  // no worlds: terms n(v)/N, when the members carry a signature
         if (group.sigNo[0] != -1)
-          for (int v = 0; v < 2; ++v) f[v + 2 * group.sigNo[0]] -= group.noOfEachSen[v];
+          for (int v = 0; v < 2; ++v) {
+            f[v + 2 * group.sigNo[0]] -= group.noOfEachSen[v];
+            fScale[v + 2 * group.sigNo[0]] += group.noOfEachSen[v];
+          }
         continue;
       }
       const closedFormShape shape = closedForm_shape(group);
       const int N = group.noOfMember(), c = group.noOfEachSen[1], H = static_cast<int>(shape.held.size());
       ASSERT_EQ(system.isClosedForm(g), c > 0 && c < N);
       if (!system.isClosedForm(g)) {  // one world: terms 1 and 0
-        for (int h = 0; h < H; ++h) f[(c > 0 ? 1 : 0) + 2 * shape.held[h]] -= shape.count[h];
+        for (int h = 0; h < H; ++h) {
+          f[(c > 0 ? 1 : 0) + 2 * shape.held[h]] -= shape.count[h];
+          fScale[(c > 0 ? 1 : 0) + 2 * shape.held[h]] += shape.count[h];
+        }
         continue;
       }
       ++closedGroups;
