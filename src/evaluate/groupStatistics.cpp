@@ -9,18 +9,26 @@ namespace {
 // The share one member has of its own group, in single precision.
 float ownShare(int n) { return n > 0 ? 1.0f / static_cast<float>(n) : std::numeric_limits<float>::infinity(); }
 
-template <typename Test>
-double avgSpreadOver(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
-                     const globalDistribution& dist, Test contains) {
+// The spreads of the groups that pass the test: their sum and number.
+struct spreadSum {
   double sum = 0;
   int count = 0;
+};
+
+template <typename Test>
+spreadSum sumSpreadOver(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
+                        const globalDistribution& dist, Test contains) {
+  spreadSum total;
   for (const equivalenceTuple& g : eqClass.eqTuple) {
     if (!contains(g)) continue;
-    sum += ass_findAvgGlobalDistDiff_forOne(g, x, signatures, dist);
-    ++count;
+    total.sum += ass_findAvgGlobalDistDiff_forOne(g, x, signatures, dist);
+    ++total.count;
   }
-  return count == 0 ? 0 : sum / count;
+  return total;
 }
+
+// The sensitive averages are 0 over no group.
+double averageOrZero(const spreadSum& s) { return s.count == 0 ? 0 : s.sum / s.count; }
 
 }  // namespace
 
@@ -76,25 +84,29 @@ double ass_findAvgGlobalDistDiff_forOne(const equivalenceTuple& eqTuple, int x, 
 
 double ass_findAvgGlobalDistDiff(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
                                  const globalDistribution& dist, int /*l*/) {
-  return avgSpreadOver(eqClass, x, signatures, dist, [](const equivalenceTuple&) { return true; });
+  // Over an empty class (the injector may suppress every seed) the quotient
+  // is 0/0 as it stands: a NaN, printed "-nan".
+  const spreadSum s = sumSpreadOver(eqClass, x, signatures, dist, [](const equivalenceTuple&) { return true; });
+  return s.sum / s.count;
 }
 
 double ass_findAvgGlobalDistDiffSen(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
                                     const globalDistribution& dist, int /*l*/) {
-  return avgSpreadOver(eqClass, x, signatures, dist,
-                       [x](const equivalenceTuple& g) { return ass_isContainSenIndex(g, x) == 1; });
+  return averageOrZero(sumSpreadOver(eqClass, x, signatures, dist,
+                                     [x](const equivalenceTuple& g) { return ass_isContainSenIndex(g, x) == 1; }));
 }
 
 double ass_findAvgGlobalDistDiffSen_considerNewSen(const equivalenceClass& eqClass, int x,
                                                    const sigGroupGroupGroup& signatures, const globalDistribution& dist,
                                                    int /*l*/, const config& conf) {
-  return avgSpreadOver(eqClass, x, signatures, dist, [x, &conf](const equivalenceTuple& g) {
+  return averageOrZero(sumSpreadOver(eqClass, x, signatures, dist, [x, &conf](const equivalenceTuple& g) {
     return ass_isContainSenIndex_considerNewSen(g, x, conf) == 1;
-  });
+  }));
 }
 
+// Over an empty class (the injector may suppress every seed) the quotient is
+// 0/0 as it stands: a NaN, printed "-nan".
 double ass_findAvgEqTupleSize(const equivalenceClass& eqClass) {
-  if (eqClass.noOfEqTuple() == 0) return 0;
   double sum = 0;
   for (const equivalenceTuple& g : eqClass.eqTuple) sum += g.noOfMember();
   return sum / eqClass.noOfEqTuple();

@@ -1,5 +1,7 @@
 #include "linkage/compiledSystem.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -190,7 +192,8 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
     const int size = group.noOfMember();
     if (possWorld_isAllHaveSameSig(group)) continue;
     const double count = possWorld_countWorlds(group.noOfEachSen, a, size);
-    // A count beyond the range of double comes out as NaN (inf / inf): over the budget, too.
+    // Negated, so that a count beyond the double range (infinite, or the NaN
+    // of an infinite numerator over an infinite denominator) is over the budget too.
     const bool overBudget = !(count * size <= static_cast<double>(budget.limit - units));
     if (a == 2 && !(count < 2) && (overBudget || budget.closedFormForAll)) {
       closed[g] = 1;
@@ -199,10 +202,11 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
     if (overBudget) {
       std::string counts;
       for (int v = 0; v < a; ++v) counts += (v ? " and " : "") + std::to_string(group.noOfEachSen[v]);
+      const std::string worlds = std::isfinite(count) ? formatText("%.0f", count) : std::string("more than 1e308");
       error_ = formatText(
-          "Linkage analysis stopped: signature set %s, group %d (%d members, value counts %s) has %.0f possible "
+          "Linkage analysis stopped: signature set %s, group %d (%d members, value counts %s) has %s possible "
           "worlds, beyond the work budget of %lld (MICROANON_LINKAGE_BUDGET raises it).\n",
-          setName.c_str(), g, size, counts.c_str(), count, budget.limit);
+          setName.c_str(), g, size, counts.c_str(), worlds.c_str(), budget.limit);
       return;
     }
     worlds_[g] = possWorld_createAllPossWorldFromOneEqClass(group, a);

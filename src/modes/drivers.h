@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "linkage/violationRun.h"
 #include "model/anonymizer.h"
 
@@ -10,5 +13,16 @@
 void anatomy_main(runContext& context);  // mode 41: anatomy with the evaluation report
 linkageVariant anatomyLinkage();         // mode 30: linkage analysis of an anatomy table
 
+// injectorModes.cpp
+void injector_singleExecution(runContext& context);  // mode 43: the injector with the evaluation report
+linkageVariant injectorLinkage();                    // mode 51: linkage analysis of an injector table
+// Modes 43 and 51: supportConfidence inside (0, 1), ruleConfidence inside [0, 1].
+std::string injectorCheck(const config& conf, const dataSet& data, const std::vector<genHierarchy>& tables);
+
 // signatureModes.cpp
 void signatureListing(runContext& context);  // mode 31: the signature listing
+
+// tclosenessModes.cpp
+void tclose_singleExecution(runContext& context);  // mode 44: full-domain t-closeness with the evaluation report
+linkageVariant tclosenessLinkage();                 // mode 52: linkage analysis of a t-closeness table
+linkageVariant kAlphaFullSpaceLinkage();            // mode value 11: linkage analysis of a full-domain (alpha,k) table

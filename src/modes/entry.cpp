@@ -26,7 +26,13 @@ int entry_main() {
   calculateCoverage(tables, conf.noOfAttr);
 
   const modeInfo* info = findMode(conf.mode);
-  if (!info || !info->dispatched) return 0;  // a mode outside the table ends the run quietly
+  if (!info || !info->dispatched) {
+    // A mode outside the table ends the run with nothing written; one line on standard
+    // error keeps a typo from passing unnoticed.
+    std::fprintf(stderr, "Mode %d is not a run mode (run modes: %s); nothing was run.\n", conf.mode,
+                 runModeList().c_str());
+    return 0;
+  }
   if (!info->available()) {
     std::printf("Mode %d (%s) is not available in this version of microanon.\n", info->mode, info->description);
     return 1;
@@ -35,6 +41,8 @@ int entry_main() {
   if (!problem.empty()) fatalMessage("%s", problem.c_str());
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
+  const std::string warning = modeWarning(*info, conf, data);
+  if (!warning.empty()) std::fputs(warning.c_str(), stderr);
 
   runContext context{data, conf, tables, sensitiveSets};
   runMode(*info, context);

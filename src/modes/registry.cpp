@@ -10,6 +10,11 @@ namespace {
 constexpr modeNeeds kEvaluation{.signatures = true, .l = true, .workload = true, .infoLoss = true};
 
 const std::vector<modeInfo> kModes = {
+    {.mode = 11,
+     .description = "linkage analysis of a full-domain (alpha,k) table",
+     .needs = {.signatures = true, .l = true, .sensitiveSets = true},
+     .linkage = kAlphaFullSpaceLinkage,
+     .dispatched = false},
     {.mode = 30,
      .description = "linkage analysis of an anatomy table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
@@ -19,14 +24,24 @@ const std::vector<modeInfo> kModes = {
     {.mode = 42,
      .description = "top-down (alpha,k)-anonymity with distortion and the evaluation report",
      .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true}},
-    {.mode = 43, .description = "injector bucketization with the evaluation report", .needs = kEvaluation},
-    {.mode = 44, .description = "full-domain t-closeness with the evaluation report", .needs = kEvaluation},
+    {.mode = 43,
+     .description = "injector bucketization with the evaluation report",
+     .needs = kEvaluation,
+     .check = injectorCheck,
+     .run = injector_singleExecution},
+    {.mode = 44,
+     .description = "full-domain t-closeness with the evaluation report",
+     .needs = kEvaluation,
+     .run = tclose_singleExecution},
     {.mode = 51,
      .description = "linkage analysis of an injector table",
-     .needs = {.signatures = true, .l = true, .sensitiveSets = true}},
+     .needs = {.signatures = true, .l = true, .sensitiveSets = true},
+     .check = injectorCheck,
+     .linkage = injectorLinkage},
     {.mode = 52,
      .description = "linkage analysis of a t-closeness table",
-     .needs = {.signatures = true, .l = true, .sensitiveSets = true}},
+     .needs = {.signatures = true, .l = true, .sensitiveSets = true},
+     .linkage = tclosenessLinkage},
     {.mode = 53,
      .description = "linkage analysis of a top-down table with distortion",
      .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true}},
@@ -39,6 +54,22 @@ const modeInfo* findMode(int mode) {
   for (const modeInfo& m : kModes)
     if (m.mode == mode) return &m;
   return nullptr;
+}
+
+std::string modeWarning(const modeInfo& info, const config& conf, const dataSet& data) {
+  if (!info.needs.signatures) return {};
+  const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  if (threshold <= data.noOfTuple) return {};
+  return formatText("Warning: the support threshold %d (epsilon %g, delta %g) exceeds the %d tuples, so no "
+                    "signature can exist.\n",
+                    threshold, static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), data.noOfTuple);
+}
+
+std::string runModeList() {
+  std::string list;
+  for (const modeInfo& m : kModes)
+    if (m.dispatched) list += (list.empty() ? "" : ", ") + std::to_string(m.mode);
+  return list;
 }
 
 void runMode(const modeInfo& info, runContext& context) {
@@ -55,6 +86,16 @@ std::string checkModeInputs(const modeInfo& info, const config& conf, const data
     if (!problem.empty()) {
       return formatText("File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
                     static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
+    }
+    // Every such mode builds signatures of several attributes from this threshold; below 1
+    // every combination of values becomes one, which explodes in time and memory. (The
+    // injector's single-attribute rule mining has a threshold of its own.)
+    const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+    if (threshold < 1) {
+      return formatText(
+          "File conf.txt: epsilon %g and delta %g give a support threshold of %d; mode %d builds signatures "
+          "of several attributes and needs a threshold of at least 1.\n",
+          static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), threshold, conf.mode);
     }
   }
   if (info.needs.l && conf.l < 1) {

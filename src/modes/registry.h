@@ -53,5 +53,12 @@ const modeInfo* findMode(int mode);
 std::string checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
                             const std::vector<genHierarchy>& tables);
 
+// Empty when nothing about the checked inputs deserves a warning; otherwise one
+// line for standard error (a support threshold above the number of tuples).
+std::string modeWarning(const modeInfo& info, const config& conf, const dataSet& data);
+
+// The numbers of the dispatched modes, "30, 31, ...", for messages.
+std::string runModeList();
+
 // Runs an available mode on checked inputs.
 void runMode(const modeInfo& info, runContext& context);

@@ -13,6 +13,16 @@ std::vector<std::string>& createdFiles() {
 }
 }  // namespace
 
+FILE* openResultFile(const char* name, const char* failureLine) {
+  FILE* f = std::fopen(name, "w");
+  if (!f) {
+    std::fputs(failureLine, stdout);
+    fatalExit();
+  }
+  createdFiles().emplace_back(name);
+  return f;
+}
+
 FILE* openResultFile(const char* name) {
   FILE* f = std::fopen(name, "w");
   if (!f) {

@@ -12,6 +12,8 @@
 // (see fatalExit). Every file created here is remembered so that a later
 // fatal stop can remove it.
 FILE* openResultFile(const char* name);
+// The same with a message line of the caller's when the file cannot be created.
+FILE* openResultFile(const char* name, const char* failureLine);
 void closeResultFile(FILE* file);
 // Closes `open` (a result file of this run, or null) and opens the named
 // result file again for appending, so that what follows goes after what is

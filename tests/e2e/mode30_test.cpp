@@ -59,22 +59,20 @@ TEST(Mode30, MissingSensitiveSetFileStopsBeforeAnyResultFile) {
   EXPECT_FALSE(dir.exists("debug.txt"));
 }
 
-TEST(Mode30, WorkBudgetStopsTheRunAndRemovesItsFiles) {
+TEST(Mode30, AGroupBeyondTheWorkBudgetIsAnalysedInClosedForm) {
   // 8,001 tuples, one of them sensitive, l = 8,000: one group of 8,001 members
-  // with two signatures, whose 8,001 worlds of 8,001 entries exceed the budget.
+  // with two signatures, whose 8,001 worlds of 8,001 entries exceed the
+  // budget. The run goes to its end.
   scratchDir dir;
   std::string data;
   for (int t = 0; t < 8001; ++t) data += std::to_string(t % 2) + (t == 8000 ? " 1\n" : " 0\n");
   writeLinkageInputs(dir, data, 8001, 2, 1, 8000);
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Linkage analysis stopped: signature set size 1, attribute set 0 (attributes 0), group 0 "
-                          "(8001 members, value counts 8000 and 1) has 8001 possible worlds, beyond the work budget of "
-                          "50000000 (MICROANON_LINKAGE_BUDGET raises it).\n"),
-            std::string::npos)
-      << r.output;
-  EXPECT_FALSE(dir.exists("debug.txt"));
-  EXPECT_FALSE(dir.exists("violate.txt"));
+  const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2>stderr.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("stderr.txt"), "Linkage analysis: 1 group evaluated in closed form, sizes 8001\n");
+  EXPECT_NE(r.output.find("total no. of tuples  : 8001\n"), std::string::npos) << r.output;
+  EXPECT_TRUE(dir.exists("violateStat.txt"));
+  EXPECT_EQ(splitLines(dir.read("debug.txt")).size(), 4u + 8001u + 5u);
 }
 
 TEST(Mode30, SensitiveDomainOfOneValue) {

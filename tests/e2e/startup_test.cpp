@@ -187,20 +187,53 @@ TEST(Startup, ValuesAModeDoesNotUseAreNeverRejected) {
   EXPECT_NE(in.dir.read("sig.txt"), kEarlierResult);
 }
 
-TEST(Startup, ThresholdZeroListsEmptySignaturesWithSharesOfZero) {
+// Below 1 every combination of values would become a signature: refused in every mode that
+// builds signatures, before anything is written.
+TEST(Startup, SupportThresholdBelowOneIsRefused) {
+  struct thresholdCase {
+    std::string epsilon, delta;
+    int mode, threshold;
+  };
+  const thresholdCase cases[] = {
+      {"0.5", "2", 31, 0},       // ln(2 / 2) = 0
+      {"0.05", "5", 31, -182},   // ln(0.4) * 200 = -183.3: truncated to -183, plus 1
+      {"0.05", "5", 41, -182},
+      {"0.5", "4", 30, 0},       // ln(2 / 4) * 2 = -1.39: truncated to -1, plus 1
+  };
+  for (const thresholdCase& c : cases) {
+    confFields f = goodFields();
+    f.epsilon = c.epsilon;
+    f.delta = c.delta;
+    f.mode = c.mode;
+    inputs in(f);
+    const std::string message = "File conf.txt: epsilon " + c.epsilon + " and delta " + c.delta +
+                                " give a support threshold of " + std::to_string(c.threshold) + "; mode " +
+                                std::to_string(c.mode) +
+                                " builds signatures of several attributes and needs a threshold of at least 1.\n";
+    expectRefused(in, kCoverage + message, message);
+  }
+}
+
+// Standard error of a harness run in the folder (kept outside it).
+std::string harnessErrors(const inputs& in, commandResult& r) {
+  scratchDir errors;
+  r = runIn(in.dir.path(), std::string("'") + MICROANON_BIN + "' 2>'" + (errors.path() / "err.txt").string() + "'");
+  return errors.read("err.txt");
+}
+
+TEST(Startup, AThresholdAboveTheTupleCountIsWarnedAbout) {
   confFields f = goodFields();
-  f.delta = "2";  // ln(2 / 2) = 0
+  commandResult quiet;
+  EXPECT_EQ(harnessErrors(inputs(f), quiet), "");  // threshold 2, six tuples
+  EXPECT_EQ(quiet.status, 0);
+  f.epsilon = "0.05";  // threshold 139
   inputs in(f);
-  const commandResult r = runHarness(in.dir);
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find(" Sample threshold = 0\n"), std::string::npos) << r.output;
-  const std::string listing = in.dir.read("sig.txt");
-  // Attribute 1 code 2 with attribute 0 code 0 has no tuple.
-  EXPECT_NE(
-      listing.find("content = (0, 2)\n           dimNo = (0, 1)\n           prob. = (0.0000000000, 0.0000000000)\n"),
-      std::string::npos)
-      << listing;
-  EXPECT_EQ(listing.find("nan"), std::string::npos) << listing;
+  commandResult r;
+  EXPECT_EQ(harnessErrors(in, r),
+            "Warning: the support threshold 139 (epsilon 0.05, delta 1) exceeds the 6 tuples, so no signature can "
+            "exist.\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find(" Sample threshold = 139\n"), std::string::npos) << r.output;
 }
 
 TEST(Startup, AListingThatCannotBeWrittenIsRemoved) {
@@ -327,13 +360,16 @@ TEST(Startup, EveryGeneralizationFileRuleStopsTheRun) {
 }
 
 TEST(Startup, AModeOutsideTheTableReadsEverythingAndEndsQuietly) {
-  for (int mode : {0, 12, 45}) {
+  for (int mode : {0, 11, 12, 45}) {
     confFields f = goodFields();
     f.mode = mode;
     f.epsilon = "0";  // not used by such a mode
     inputs in(f);
     const auto before = in.files();
-    const commandResult r = runHarness(in.dir);
+    commandResult r;
+    EXPECT_EQ(harnessErrors(in, r), "Mode " + std::to_string(mode) +
+                                        " is not a run mode (run modes: 30, 31, 41, 42, 43, 44, 51, 52, 53); nothing "
+                                        "was run.\n");
     EXPECT_EQ(r.status, 0) << mode;
     EXPECT_EQ(r.output, kCoverage) << mode;
     EXPECT_EQ(in.files(), before) << mode;

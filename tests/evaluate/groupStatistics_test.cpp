@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 namespace {
@@ -165,6 +167,14 @@ TEST(GroupStatistics, ClassFiguresAndTheContainmentTest) {
   EXPECT_EQ(ass_findAvgGlobalDistDiffSen(plain, 1, f.signatures, f.dist, 2), 0.0);
   EXPECT_EQ(anatomy_findNoOfEqTupleWithSenIndex(plain, 1), 0);
   EXPECT_EQ(anatomy_findNoOfViolateEqTuple(plain, 1, f.signatures, f.dist, 2, kNoOfTuple), 0);
+
+  // No group at all: the averages over all groups are 0/0, the sensitive ones 0.
+  const equivalenceClass empty;
+  EXPECT_TRUE(std::isnan(ass_findAvgEqTupleSize(empty)));
+  EXPECT_TRUE(std::isnan(ass_findAvgGlobalDistDiff(empty, 1, f.signatures, f.dist, 2)));
+  EXPECT_EQ(ass_findAvgSenEqTupleSize(empty, 1), 0.0);
+  EXPECT_EQ(ass_findAvgGlobalDistDiffSen(empty, 1, f.signatures, f.dist, 2), 0.0);
+  EXPECT_EQ(anatomy_findNoOfViolateEqTuple(empty, 1, f.signatures, f.dist, 2, kNoOfTuple), 0);
 }
 
 TEST(GroupStatistics, PublishedSensitiveCountsInTheDistortionAwareVariants) {

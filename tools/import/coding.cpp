@@ -61,11 +61,6 @@ namespace {
 
 constexpr const char* kCodebookHeader = "attribute;name;level;code;label;parent";
 
-// A label can be written to the codebook when reading it back gives the same label.
-bool codebookSafe(const std::string& label) {
-  return label.find_first_of(";\r\n") == std::string::npos && trim(label) == label;
-}
-
 bool parseIndex(const std::string& field, int& value) {
   if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return false;
   errno = 0;
@@ -77,57 +72,49 @@ bool parseIndex(const std::string& field, int& value) {
 
 }  // namespace
 
-bool formatCodebook(const std::vector<AttributeCoding>& attributes, std::string& text,
-                    std::string& error) {
-  text = std::string(kCodebookHeader) + "\n";
+std::string formatCodebook(const std::vector<AttributeCoding>& attributes) {
+  std::string text = std::string(kCodebookHeader) + "\n";
   for (size_t attr = 0; attr < attributes.size(); ++attr) {
     const AttributeCoding& attribute = attributes[attr];
-    if (!codebookSafe(attribute.name)) {
-      error = "column name " + quoteLabel(attribute.name) +
-              " cannot be written to the codebook (it holds a ';' or a line break)";
-      return false;
-    }
+    const std::string name = quoteField(attribute.name, ';');
     for (int level = 0; level < attribute.levelCount(); ++level) {
       const std::vector<CodeNode>& nodes = attribute.levels[level];
       for (size_t code = 0; code < nodes.size(); ++code) {
-        if (!codebookSafe(nodes[code].label)) {
-          error = "label " + quoteLabel(nodes[code].label) + " of " + attribute.name +
-                  " cannot be written to the codebook (it holds a ';' or a line break)";
-          return false;
-        }
-        text += std::to_string(attr) + ";" + attribute.name + ";" + std::to_string(level) + ";" +
-                std::to_string(code) + ";" + nodes[code].label + ";" +
+        text += std::to_string(attr) + ";" + name + ";" + std::to_string(level) + ";" +
+                std::to_string(code) + ";" + quoteField(nodes[code].label, ';') + ";" +
                 (nodes[code].parent < 0 ? std::string() : std::to_string(nodes[code].parent)) +
                 "\n";
       }
     }
   }
-  return true;
+  return text;
 }
 
 namespace {
 
 // Checks one attribute once all its lines are read: a top level with one value, parents
-// that exist, no childless value above the leaves, unique labels per level.
-bool checkAttribute(const std::string& path, const AttributeCoding& attribute, int lastLine,
-                    std::string& error) {
+// that exist, no childless value above the leaves, unique labels per level. Each error
+// names the line of the code at fault.
+bool checkAttribute(const std::string& path, const AttributeCoding& attribute, std::string& error) {
   const std::string what = "attribute " + quoteLabel(attribute.name);
+  const CodeNode& last = attribute.levels.back().back();
   if (attribute.levelCount() < 2) {
     error =
-        atLine(path, lastLine, what + " has one level; expected at least two (leaves and a top)");
+        atLine(path, last.line, what + " has one level; expected at least two (leaves and a top)");
     return false;
   }
   const std::vector<CodeNode>& top = attribute.levels.back();
   if (top.size() != 1 || top[0].parent != -1) {
-    error =
-        atLine(path, lastLine, what + " does not end in a single top value with an empty parent");
+    const CodeNode& wrong = top.size() != 1 ? top[1] : top[0];
+    error = atLine(path, wrong.line,
+                   what + " does not end in a single top value with an empty parent");
     return false;
   }
   for (int level = 0; level < attribute.levelCount(); ++level) {
     std::unordered_set<std::string> seen;
     for (const CodeNode& node : attribute.levels[level]) {
       if (!seen.insert(node.label).second) {
-        error = atLine(path, lastLine,
+        error = atLine(path, node.line,
                        what + " has the label " + quoteLabel(node.label) + " twice at level " +
                            std::to_string(level) + "; expected unique labels per level");
         return false;
@@ -138,7 +125,7 @@ bool checkAttribute(const std::string& path, const AttributeCoding& attribute, i
     for (const CodeNode& node : attribute.levels[level]) {
       if (node.parent < 0 || node.parent >= static_cast<int>(hasChild.size())) {
         error =
-            atLine(path, lastLine,
+            atLine(path, node.line,
                    what + ": label " + quoteLabel(node.label) + " at level " +
                        std::to_string(level) + " has parent code " + std::to_string(node.parent) +
                        ", expected a code of level " + std::to_string(level + 1));
@@ -148,7 +135,7 @@ bool checkAttribute(const std::string& path, const AttributeCoding& attribute, i
     }
     for (size_t code = 0; code < hasChild.size(); ++code) {
       if (!hasChild[code]) {
-        error = atLine(path, lastLine,
+        error = atLine(path, attribute.levels[level + 1][code].line,
                        what + ": code " + std::to_string(code) + " of level " +
                            std::to_string(level + 1) + " has no child at level " +
                            std::to_string(level));
@@ -164,19 +151,21 @@ bool checkAttribute(const std::string& path, const AttributeCoding& attribute, i
 bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes,
                   std::string& error) {
   attributes.clear();
-  std::vector<TextLine> lines;
-  if (!readTextLines(path, lines, error)) return false;
-  if (lines.empty() || trim(lines[0].text) != kCodebookHeader) {
-    error = atLine(path, lines.empty() ? 1 : lines[0].number,
+  std::vector<Record> lines;
+  if (!readRecords(path, RecordOptions{';', 0, ""}, lines, error)) return false;
+  std::string header;
+  if (!lines.empty())
+    for (size_t i = 0; i < lines[0].fields.size(); ++i) header += (i ? ";" : "") + lines[0].fields[i];
+  if (lines.empty() || header != kCodebookHeader) {
+    error = atLine(path, lines.empty() ? 1 : lines[0].line,
                    std::string("expected the codebook header ") + kCodebookHeader);
     return false;
   }
-  int lastLine = lines[0].number;
   for (size_t i = 1; i < lines.size(); ++i) {
-    const TextLine& line = lines[i];
-    const std::vector<std::string> fields = splitFields(line.text, ';');
+    const Record& line = lines[i];
+    const std::vector<std::string>& fields = line.fields;
     if (fields.size() != 6) {
-      error = atLine(path, line.number,
+      error = atLine(path, line.line,
                      std::to_string(fields.size()) +
                          " fields; expected 6 (attribute;name;level;code;label;parent)");
       return false;
@@ -184,22 +173,22 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
     int attr, level, code, parent = -1;
     if (!parseIndex(fields[0], attr) || !parseIndex(fields[2], level) ||
         !parseIndex(fields[3], code) || (!fields[5].empty() && !parseIndex(fields[5], parent))) {
-      error = atLine(path, line.number,
+      error = atLine(path, line.line,
                      "expected non-negative integers for attribute, level, code and parent");
       return false;
     }
     if (fields[1].empty() || fields[4].empty()) {
-      error = atLine(path, line.number, "expected a non-empty name and label");
+      error = atLine(path, line.line, "expected a non-empty name and label");
       return false;
     }
     const int nextAttr = static_cast<int>(attributes.size());
     if (attr == nextAttr) {
-      if (!attributes.empty() && !checkAttribute(path, attributes.back(), lastLine, error))
+      if (!attributes.empty() && !checkAttribute(path, attributes.back(), error))
         return false;
       attributes.emplace_back();
       attributes.back().name = fields[1];
     } else if (attr != nextAttr - 1) {
-      error = atLine(path, line.number,
+      error = atLine(path, line.line,
                      "attribute " + fields[0] + " out of order; expected " +
                          (nextAttr > 0 ? std::to_string(nextAttr - 1) + " or " : std::string()) +
                          std::to_string(nextAttr));
@@ -207,14 +196,14 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
     }
     AttributeCoding& attribute = attributes.back();
     if (fields[1] != attribute.name) {
-      error = atLine(path, line.number,
+      error = atLine(path, line.line,
                      "attribute " + fields[0] + " is named " + quoteLabel(fields[1]) +
                          " here and " + quoteLabel(attribute.name) + " before");
       return false;
     }
     const int levelCount = attribute.levelCount();
     if (levelCount > 0 && attribute.levels.back().back().parent == -1) {
-      error = atLine(path, line.number,
+      error = atLine(path, line.line,
                      "attribute " + quoteLabel(attribute.name) +
                          " continues after its top value (the code with an empty parent)");
       return false;
@@ -223,7 +212,7 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
       attribute.levels.emplace_back();
     } else if (level != levelCount - 1) {
       error =
-          atLine(path, line.number,
+          atLine(path, line.line,
                  "level " + fields[2] + " out of order; expected " +
                      (levelCount > 0 ? std::to_string(levelCount - 1) + " or " : std::string()) +
                      std::to_string(levelCount));
@@ -232,18 +221,17 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
     std::vector<CodeNode>& nodes = attribute.levels.back();
     if (code != static_cast<int>(nodes.size())) {
       error =
-          atLine(path, line.number,
+          atLine(path, line.line,
                  "code " + fields[3] + " out of order; expected " + std::to_string(nodes.size()));
       return false;
     }
-    nodes.push_back({fields[4], parent});
-    lastLine = line.number;
+    nodes.push_back({fields[4], parent, line.line});
   }
   if (attributes.empty()) {
-    error = atLine(path, lastLine, "expected at least one code line after the header");
+    error = atLine(path, lines[0].line, "expected at least one code line after the header");
     return false;
   }
-  if (!checkAttribute(path, attributes.back(), lastLine, error)) return false;
+  if (!checkAttribute(path, attributes.back(), error)) return false;
   for (AttributeCoding& attribute : attributes) attribute.indexLeaves();
   return true;
 }

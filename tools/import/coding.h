@@ -15,7 +15,8 @@ inline constexpr std::string_view kMissingLabel = "?";
 
 struct CodeNode {
   std::string label;
-  int parent;  // code at the next level up; -1 at the top level
+  int parent;    // code at the next level up; -1 at the top level
+  int line = 0;  // line of the codebook that defines it; 0 when it comes from elsewhere
 };
 
 class AttributeCoding {
@@ -52,14 +53,13 @@ std::string formatGeneralizationFile(const std::vector<AttributeCoding>& attribu
 
 // The codebook: a header line "attribute;name;level;code;label;parent", then one line per
 // code of every level of every attribute in that order; the parent is empty at the top.
-// Fails when a name or label holds a ';' or cannot be read back unchanged.
-bool formatCodebook(const std::vector<AttributeCoding>& attributes, std::string& text,
-                    std::string& error);
+// A name or label holding a ';', a quote or a line break is written in quotes.
+std::string formatCodebook(const std::vector<AttributeCoding>& attributes);
 
 // Reads a codebook written by formatCodebook (or by hand in the same form) and checks that
 // it describes well-formed hierarchies: attributes, levels and codes numbered from 0 without
 // gaps, at least two levels, one top value, parents that exist, every value above level 0
-// with at least one child, labels unique within a level.
+// with at least one child, labels unique within a level. An error names the offending line.
 bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes,
                   std::string& error);
 

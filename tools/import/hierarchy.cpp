@@ -11,8 +11,8 @@ bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy
   hierarchy.path = path;
   hierarchy.levels.clear();
   hierarchy.leafIndex.clear();
-  std::vector<TextLine> lines;
-  if (!readTextLines(path, lines, error)) return false;
+  std::vector<Record> lines;
+  if (!readRecords(path, RecordOptions{delimiter, 0, ""}, lines, error)) return false;
   if (lines.empty()) {
     error = atLine(path, 1, "expected a line leaf;...;top, found an empty file");
     return false;
@@ -20,27 +20,28 @@ bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy
   std::vector<std::unordered_map<std::string, int>> index;
   size_t depth = 0;
   int depthLine = 0;
-  for (const TextLine& line : lines) {
-    const std::vector<std::string> fields = splitFields(line.text, delimiter);
+  for (const Record& line : lines) {
+    const std::vector<std::string>& fields = line.fields;
     if (depth == 0) {
       if (fields.size() < 2) {
-        error = atLine(path, line.number,
-                       "1 field; expected a leaf and at least one level above it (leaf;...;top)");
+        error = atLine(path, line.line,
+                       "1 field; expected a leaf and at least one level above it, separated by " +
+                           delimiterName(delimiter) + " (--hierarchy-delimiter sets another)");
         return false;
       }
       depth = fields.size();
-      depthLine = line.number;
+      depthLine = line.line;
       hierarchy.levels.resize(depth);
       index.resize(depth);
     } else if (fields.size() != depth) {
-      error = atLine(path, line.number,
+      error = atLine(path, line.line,
                      std::to_string(fields.size()) + " fields; expected " + std::to_string(depth) +
                          " as on line " + std::to_string(depthLine));
       return false;
     }
     for (size_t level = 0; level < depth; ++level) {
       if (fields[level].empty()) {
-        error = atLine(path, line.number,
+        error = atLine(path, line.line,
                        "field " + std::to_string(level + 1) + " is empty; expected a label");
         return false;
       }
@@ -54,18 +55,18 @@ bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy
           index[level].emplace(fields[level], static_cast<int>(nodes.size()));
       if (fresh) {
         if (level + 1 == depth && !nodes.empty()) {
-          error = atLine(path, line.number,
+          error = atLine(path, line.line,
                          "top value " + quoteLabel(fields[level]) + " differs from " +
                              quoteLabel(nodes[0].label) + " on line " +
                              std::to_string(nodes[0].line) + "; expected a single top value");
           return false;
         }
-        nodes.push_back({fields[level], line.number, parent, {}});
+        nodes.push_back({fields[level], line.line, parent, {}});
         if (parent >= 0) hierarchy.levels[level + 1][parent].children.push_back(slot->second);
       } else if (nodes[slot->second].parent != parent) {
         const HierarchyNode& known = nodes[slot->second];
         error =
-            atLine(path, line.number,
+            atLine(path, line.line,
                    "label " + quoteLabel(fields[level]) + " has the parent " +
                        quoteLabel(fields[level + 1]) + " here and " +
                        quoteLabel(hierarchy.levels[level + 1][known.parent].label) + " on line " +
@@ -77,6 +78,14 @@ bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy
   }
   hierarchy.leafIndex = index[0];
   return true;
+}
+
+char detectHierarchyDelimiter(const std::string& path) {
+  const std::string line = firstTextLine(path);
+  if (line.find(';') != std::string::npos) return ';';
+  for (char candidate : {',', '\t', '|'})
+    if (line.find(candidate) != std::string::npos) return candidate;
+  return ';';
 }
 
 int findHierarchyLeaf(const Hierarchy& hierarchy, const std::string& label) {
@@ -138,6 +147,80 @@ AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarch
   }
   coding.indexLeaves();
   return coding;
+}
+
+bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
+                  const std::vector<int>& newLeaves, bool missingChain,
+                  const std::string& codebookPath, std::string& error) {
+  const int top = coding.levelCount() - 1;
+  std::vector<std::unordered_map<std::string, int>> codeOf(coding.levels.size());
+  for (size_t level = 0; level < coding.levels.size(); ++level)
+    for (size_t code = 0; code < coding.levels[level].size(); ++code)
+      codeOf[level].emplace(coding.levels[level][code].label, static_cast<int>(code));
+  // Places the chain labels[0..top-1] under the top, reusing the values the attribute holds.
+  auto place = [&](const std::vector<std::string>& labels, int line) {
+    int parent = 0;
+    for (int level = top - 1; level >= 0; --level) {
+      const auto found = codeOf[level].find(labels[level]);
+      if (found == codeOf[level].end()) {
+        const int code = static_cast<int>(coding.levels[level].size());
+        coding.levels[level].push_back({labels[level], parent});
+        codeOf[level].emplace(labels[level], code);
+        parent = code;
+        continue;
+      }
+      const int known = coding.levels[level][found->second].parent;
+      if (known != parent && line == 0) {
+        error = atLine(codebookPath, coding.levels[level][found->second].line,
+                       "the label ? of " + coding.name + " at level " + std::to_string(level) +
+                           " stands under " + quoteLabel(coding.levels[level + 1][known].label) +
+                           "; expected the chain of missing values, each ? under the ? above");
+        return false;
+      }
+      if (known != parent) {
+        error = atLine(hierarchy.path, line,
+                       "label " + quoteLabel(labels[level]) + " of " + coding.name + " has the parent " +
+                           quoteLabel(coding.levels[level + 1][parent].label) + " here and " +
+                           quoteLabel(coding.levels[level + 1][known].label) +
+                           " in the codebook; expected the codebook's hierarchy");
+        return false;
+      }
+      parent = found->second;
+    }
+    return true;
+  };
+  if (!newLeaves.empty()) {
+    if (hierarchy.levels.size() != coding.levels.size()) {
+      error = atLine(hierarchy.path, hierarchy.levels[0][0].line,
+                     std::to_string(hierarchy.levels.size()) + " levels; the codebook gives " +
+                         coding.name + " " + std::to_string(coding.levels.size()) +
+                         ", expected the same");
+      return false;
+    }
+    const HierarchyNode& hierarchyTop = hierarchy.levels.back()[0];
+    if (hierarchyTop.label != coding.levels.back()[0].label) {
+      error = atLine(hierarchy.path, hierarchyTop.line,
+                     "top value " + quoteLabel(hierarchyTop.label) + " differs from the top " +
+                         quoteLabel(coding.levels.back()[0].label) + " of " + coding.name +
+                         " in the codebook");
+      return false;
+    }
+  }
+  for (int leaf : newLeaves) {
+    std::vector<std::string> labels;
+    int node = leaf;
+    for (int level = 0; level < top; ++level) {
+      labels.push_back(hierarchy.levels[level][node].label);
+      node = hierarchy.levels[level][node].parent;
+    }
+    if (!place(labels, hierarchy.levels[0][leaf].line)) return false;
+  }
+  if (missingChain && codeOf[0].count(std::string(kMissingLabel)) == 0) {
+    // "?" at every level below the top, each under the "?" of the level above.
+    if (!place(std::vector<std::string>(top, std::string(kMissingLabel)), 0)) return false;
+  }
+  coding.indexLeaves();
+  return true;
 }
 
 }  // namespace microanon_import

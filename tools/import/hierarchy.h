@@ -29,6 +29,10 @@ struct Hierarchy {
 bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy,
                    std::string& error);
 
+// The delimiter of a hierarchy file: ';' unless its first line holds none, then the first of
+// ',', tab and '|' that the line holds (';' when it holds none of them).
+char detectHierarchyDelimiter(const std::string& path);
+
 // Index of a leaf by label, or -1.
 int findHierarchyLeaf(const Hierarchy& hierarchy, const std::string& label);
 
@@ -40,5 +44,18 @@ int findHierarchyLeaf(const Hierarchy& hierarchy, const std::string& label);
 AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarchy,
                               const std::unordered_set<std::string>& used, bool allLeaves,
                               bool missingChain);
+
+// Extends the coding of a codebook's attribute, keeping every code it has: each leaf of
+// `newLeaves` (indexes into the hierarchy's leaves, in this order) gets the next leaf code,
+// and each value above it that the attribute lacks at that level (by label) the next code of
+// its level, so the new codes follow all existing ones. With `missingChain`, a value "?" is
+// added the same way at every level below the top where it is lacking. Fails, naming the
+// hierarchy line, when the hierarchy's depth or top value differs from the attribute's, or
+// when a value's parent in the hierarchy is not its parent in the codebook (or, naming the
+// codebook line, when a "?" of the codebook is not part of the chain of missing values).
+// `hierarchy` may be empty when `newLeaves` is.
+bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
+                  const std::vector<int>& newLeaves, bool missingChain,
+                  const std::string& codebookPath, std::string& error);
 
 }  // namespace microanon_import

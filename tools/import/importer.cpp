@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -148,6 +150,10 @@ bool resolveAttributes(const ImportOptions& options, std::vector<std::string>& n
                        std::string& error) {
   names = options.qids;
   if (!options.sensitive.empty()) names.push_back(options.sensitive);
+  if (options.extendCodebook && options.codebookPath.empty()) {
+    error = "--extend-codebook: expected --codebook FILE, the codebook to extend";
+    return false;
+  }
   if (!options.codebookPath.empty()) {
     if (!readCodebook(options.codebookPath, codebook, error)) return false;
     std::vector<std::string> bookNames;
@@ -170,9 +176,10 @@ bool resolveAttributes(const ImportOptions& options, std::vector<std::string>& n
               "; --qid and --sensitive, when given with --codebook, must name the same columns";
       return false;
     }
-    if (!options.hierarchies.empty())
+    if (!options.hierarchies.empty() && !options.extendCodebook)
       result.warnings.push_back(
-          "--hierarchy is ignored with --codebook: the codebook defines the coding");
+          "--hierarchy is ignored with --codebook unless --extend-codebook is given: the "
+          "codebook defines the coding");
     names = bookNames;
     return true;
   }
@@ -186,6 +193,166 @@ bool resolveAttributes(const ImportOptions& options, std::vector<std::string>& n
       error = "column " + quoteLabel(name) + " is chosen twice; expected distinct columns";
       return false;
     }
+  }
+  return true;
+}
+
+// When a line was read as a single field holding one of the other common delimiters, the
+// hint that names it; `what` is "header" or "line".
+std::string delimiterHint(const std::vector<std::string>& fields, char delimiter,
+                          const char* what) {
+  if (fields.size() != 1) return std::string();
+  for (char candidate : {';', ',', '\t', '|'}) {
+    if (candidate != delimiter && fields[0].find(candidate) != std::string::npos)
+      return std::string("; the ") + what + " was read as one column (delimiter " +
+             delimiterName(delimiter) + "); is the delimiter " + delimiterName(candidate) +
+             "? (--delimiter)";
+  }
+  return std::string();
+}
+
+// The hierarchy files given for chosen columns; `hierarchies[a]` is empty (no levels) for a
+// column without one. Every chosen column needs one unless a codebook does the coding.
+bool readHierarchies(const ImportOptions& options, const std::vector<std::string>& names,
+                     bool required, std::vector<Hierarchy>& hierarchies, std::string& error) {
+  hierarchies.assign(names.size(), Hierarchy());
+  std::unordered_map<std::string, size_t> position;
+  for (size_t a = 0; a < names.size(); ++a) position[names[a]] = a;
+  std::vector<bool> given(names.size(), false);
+  for (const auto& [column, path] : options.hierarchies) {
+    const auto found = position.find(column);
+    if (found == position.end()) {
+      error = "--hierarchy " + column + "=" + path + ": " + quoteLabel(column) +
+              " is not one of the chosen columns (--qid, --sensitive)";
+      return false;
+    }
+    if (given[found->second]) {
+      error = "--hierarchy: column " + quoteLabel(column) + " has two hierarchy files";
+      return false;
+    }
+    given[found->second] = true;
+    Hierarchy& hierarchy = hierarchies[found->second];
+    const char delimiter = options.hierarchyDelimiterGiven ? options.hierarchyDelimiter
+                                                           : detectHierarchyDelimiter(path);
+    if (!readHierarchy(path, delimiter, hierarchy, error)) return false;
+    if (options.keepMissing) {
+      for (size_t level = 0; level + 1 < hierarchy.levels.size(); ++level) {
+        for (const HierarchyNode& node : hierarchy.levels[level]) {
+          if (node.label == kMissingLabel) {
+            error = atLine(path, node.line,
+                           "the label ? is reserved for missing values with --keep-missing");
+            return false;
+          }
+        }
+      }
+    }
+  }
+  for (size_t a = 0; a < names.size() && required; ++a) {
+    if (!given[a]) {
+      error = "expected --hierarchy " + names[a] + "=FILE for the chosen column " +
+              quoteLabel(names[a]);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Table values without a code, per attribute: each distinct value with its first line and
+// the number of kept rows holding it, in order of first appearance.
+struct UnknownValue {
+  std::string value;
+  int firstLine;
+  long rows;
+};
+
+std::string describeUnknown(const std::string& table, const std::vector<std::string>& names,
+                            const std::vector<std::string>& where,
+                            const std::vector<std::vector<UnknownValue>>& unknown) {
+  int firstLine = 0;
+  size_t distinct = 0;
+  std::string listed;
+  for (size_t a = 0; a < unknown.size(); ++a) {
+    if (unknown[a].empty()) continue;
+    listed += std::string(listed.empty() ? "" : "; ") + "column " + names[a] + ", " + where[a] + ":";
+    for (size_t i = 0; i < unknown[a].size(); ++i) {
+      const UnknownValue& u = unknown[a][i];
+      if (firstLine == 0 || u.firstLine < firstLine) firstLine = u.firstLine;
+      listed += std::string(i ? ", " : " ") + quoteLabel(u.value) +
+                (u.rows == 1 ? " (line " + std::to_string(u.firstLine) + ", 1 row)"
+                             : " (first on line " + std::to_string(u.firstLine) + ", " +
+                                   std::to_string(u.rows) + " rows)");
+    }
+    distinct += unknown[a].size();
+  }
+  return atLine(table, firstLine,
+                std::to_string(distinct) +
+                    (distinct == 1 ? " value without a code, nothing is imported: "
+                                   : " distinct values without a code, nothing is imported: ") +
+                    listed);
+}
+
+// The run modes of the harness, and those among them that measure information loss and
+// distortion, which need at least two codes in every attribute.
+constexpr int kRunModes[] = {30, 31, 41, 42, 43, 44, 51, 52, 53};
+constexpr int kTwoCodeModes[] = {41, 42, 43, 44, 53};
+
+bool contains(const int* first, const int* last, int mode) {
+  return std::find(first, last, mode) != last;
+}
+
+// The support threshold of signatures exactly as the harness computes it from the values it
+// reads in single precision: ceiling(ln(2 / delta) * (1 / (2 epsilon^2))).
+long supportThreshold(const std::string& epsilonText, const std::string& deltaText) {
+  const float epsilon = std::strtof(epsilonText.c_str(), nullptr);
+  const float delta = std::strtof(deltaText.c_str(), nullptr);
+  const float quotient = 1 / (2 * epsilon * epsilon);
+  const double value = std::log(2.0 / delta) * quotient;
+  if (!(value < 4e18 && value > -4e18)) return value > 0 ? LONG_MAX : LONG_MIN;
+  const long whole = static_cast<long>(value);
+  return value - whole == 0 ? whole : whole + 1;
+}
+
+// Checks that only the mode and the row count decide: the threshold of the signatures, which
+// every run mode builds over several attributes, and the attributes' codes.
+bool checkForMode(const ImportOptions& options, const std::vector<AttributeCoding>& coding,
+                  bool fromCodebook, long rows, ImportResult& result, std::string& error) {
+  const int mode = options.mode;
+  if (!contains(std::begin(kRunModes), std::end(kRunModes), mode)) {
+    result.warnings.push_back("--mode " + std::to_string(mode) +
+                              " is not a run mode (30, 31, 41, 42, 43, 44, 51, 52, 53): the "
+                              "harness will only read and check the inputs");
+    return true;
+  }
+  const long threshold = supportThreshold(options.epsilon, options.delta);
+  if (threshold < 1) {
+    error = "--epsilon " + options.epsilon + " and --delta " + options.delta +
+            " give a support threshold of " + std::to_string(threshold) + " = ceiling(ln(2/" +
+            options.delta + ") / (2*" + options.epsilon + "^2)); mode " + std::to_string(mode) +
+            " needs at least 1, which any delta below 2 gives";
+    return false;
+  }
+  if (threshold > rows)
+    result.warnings.push_back("the support threshold " + std::to_string(threshold) +
+                              " (--epsilon, --delta) exceeds the " + std::to_string(rows) +
+                              " rows imported, so mode " + std::to_string(mode) +
+                              " will find no signature");
+  if (!contains(std::begin(kTwoCodeModes), std::end(kTwoCodeModes), mode)) return true;
+  for (size_t a = 0; a < coding.size(); ++a) {
+    if (coding[a].domainSize() >= 2) continue;
+    std::string remedy;
+    if (fromCodebook)
+      remedy = "the codebook gives it one leaf";
+    else if (options.allLeaves)
+      remedy = "its hierarchy has one leaf";
+    else
+      remedy = "--all-leaves keeps every leaf of its hierarchy";
+    error = "attribute " + std::to_string(a) + " (" + coding[a].name + ") has a single code, " +
+            quoteLabel(coding[a].levels[0][0].label) + ", in the imported rows; mode " +
+            std::to_string(mode) +
+            " measures information loss and distortion relative to at least two codes per "
+            "attribute, so the harness would refuse this import (" +
+            remedy + "; or choose another --mode)";
+    return false;
   }
   return true;
 }
@@ -205,23 +372,27 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
   const bool fromCodebook = !options.codebookPath.empty();
   const size_t attrCount = names.size();
 
-  // The table: header, then one row per line with as many fields as the header.
-  std::vector<TextLine> lines;
-  if (!readTextLines(table, lines, error)) return false;
-  if (lines.empty()) {
+  // The table: a header (or the names of --columns), then one record per row with as many
+  // fields as there are columns.
+  std::vector<Record> records;
+  if (!readRecords(table, RecordOptions{options.delimiter, options.skipLines, options.comment},
+                   records, error))
+    return false;
+  const bool headerLine = options.columns.empty();
+  if (headerLine && records.empty()) {
     error = atLine(table, 1, "expected a header line naming the columns, found an empty file");
     return false;
   }
-  const std::vector<std::string> header = splitFields(lines[0].text, options.delimiter);
+  const std::vector<std::string>& header = headerLine ? records[0].fields : options.columns;
+  const std::string headerPlace =
+      headerLine ? table + ":" + std::to_string(records[0].line) + ": the header" : "--columns";
   std::vector<size_t> column(attrCount);
   for (size_t a = 0; a < attrCount; ++a) {
     int found = -1;
     for (size_t c = 0; c < header.size(); ++c) {
       if (header[c] != names[a]) continue;
       if (found >= 0) {
-        error =
-            atLine(table, lines[0].number,
-                   "the header names column " + quoteLabel(names[a]) + " twice; expected it once");
+        error = headerPlace + " names column " + quoteLabel(names[a]) + " twice; expected it once";
         return false;
       }
       found = static_cast<int>(c);
@@ -229,77 +400,61 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
     if (found < 0) {
       std::string listed;
       for (size_t c = 0; c < header.size(); ++c) listed += (c ? ", " : "") + header[c];
-      error = atLine(
-          table, lines[0].number,
-          "no column named " + quoteLabel(names[a]) + " in the header (columns: " + listed + ")");
+      error = headerPlace + " has no column named " + quoteLabel(names[a]) + " (columns: " +
+              listed + ")" + (headerLine ? delimiterHint(header, options.delimiter, "header") : "");
       return false;
     }
     column[a] = static_cast<size_t>(found);
   }
-  // Hierarchy files, one per chosen column.
-  std::vector<Hierarchy> hierarchies(fromCodebook ? 0 : attrCount);
-  if (!fromCodebook) {
-    std::unordered_map<std::string, size_t> position;
-    for (size_t a = 0; a < attrCount; ++a) position[names[a]] = a;
-    std::vector<bool> given(attrCount, false);
-    const char delimiter =
-        options.hierarchyDelimiterGiven ? options.hierarchyDelimiter : options.delimiter;
-    for (const auto& [column, path] : options.hierarchies) {
-      const auto found = position.find(column);
-      if (found == position.end()) {
-        error = "--hierarchy " + column + "=" + path + ": " + quoteLabel(column) +
-                " is not one of the chosen columns (--qid, --sensitive)";
-        return false;
-      }
-      if (given[found->second]) {
-        error = "--hierarchy: column " + quoteLabel(column) + " has two hierarchy files";
-        return false;
-      }
-      given[found->second] = true;
-      Hierarchy& hierarchy = hierarchies[found->second];
-      if (!readHierarchy(path, delimiter, hierarchy, error)) return false;
-      if (options.keepMissing) {
-        for (size_t level = 0; level + 1 < hierarchy.levels.size(); ++level) {
-          for (const HierarchyNode& node : hierarchy.levels[level]) {
-            if (node.label == kMissingLabel) {
-              error = atLine(path, node.line,
-                             "the label ? is reserved for missing values with --keep-missing");
-              return false;
-            }
-          }
-        }
-      }
-    }
-    for (size_t a = 0; a < attrCount; ++a) {
-      if (!given[a]) {
-        error = "expected --hierarchy " + names[a] + "=FILE for the chosen column " +
-                quoteLabel(names[a]);
-        return false;
-      }
-    }
-  }
-
-  if (lines.size() < 2) {
-    error = atLine(table, lines[0].number + 1,
-                   "expected a data row after the header, found the end of the file");
+  // With a codebook alone the hierarchies are not read (the codebook does the coding).
+  std::vector<Hierarchy> hierarchies(attrCount);
+  if ((!fromCodebook || options.extendCodebook) &&
+      !readHierarchies(options, names, !fromCodebook, hierarchies, error))
     return false;
+
+  const size_t firstRow = headerLine ? 1 : 0;
+  if (records.size() <= firstRow) {
+    error = headerLine ? atLine(table, records[0].line + 1,
+                                "expected a data row after the header, found the end of the file")
+                       : atLine(table, 1, "expected a data row, found none");
+    return false;
+  }
+  // The suffixes each attribute loses, in the order given.
+  std::vector<std::vector<std::string>> suffixes(attrCount);
+  for (const auto& [name, text] : options.stripSuffixes) {
+    const auto chosen = std::find(names.begin(), names.end(), name);
+    if (!name.empty() && chosen == names.end()) {
+      error = "--strip-suffix " + name + "=" + text + ": " + quoteLabel(name) +
+              " is not one of the chosen columns";
+      return false;
+    }
+    for (size_t a = 0; a < attrCount; ++a)
+      if (name.empty() || names[a] == name) suffixes[a].push_back(text);
   }
   std::vector<TableRow> rows;
   long dropped = 0;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> fields = splitFields(lines[i].text, options.delimiter);
+  for (size_t i = firstRow; i < records.size(); ++i) {
+    const std::vector<std::string>& fields = records[i].fields;
     if (fields.size() != header.size()) {
-      error = atLine(table, lines[i].number,
+      error = atLine(table, records[i].line,
                      std::to_string(fields.size()) + " fields; expected " +
-                         std::to_string(header.size()) + " as in the header (line " +
-                         std::to_string(lines[0].number) + ")");
+                         std::to_string(header.size()) +
+                         (headerLine ? " as in the header (line " +
+                                           std::to_string(records[0].line) + ")"
+                                     : " as named by --columns") +
+                         delimiterHint(fields, options.delimiter, "line"));
       return false;
     }
-    TableRow row{lines[i].number, {}};
+    TableRow row{records[i].line, {}};
     bool missing = false;
     for (size_t a = 0; a < attrCount; ++a) {
-      row.values.push_back(fields[column[a]]);
-      missing = missing || isMissing(fields[column[a]]);
+      std::string value = fields[column[a]];
+      for (const std::string& suffix : suffixes[a])
+        if (value.size() > suffix.size() &&
+            value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0)
+          value = trim(std::string_view(value).substr(0, value.size() - suffix.size()));
+      missing = missing || isMissing(value);
+      row.values.push_back(std::move(value));
     }
     if (missing && !options.keepMissing) {
       ++dropped;
@@ -308,32 +463,57 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
     rows.push_back(std::move(row));
   }
   if (rows.empty()) {
-    error = atLine(table, lines.back().number,
+    error = atLine(table, records.back().line,
                    "all " + std::to_string(dropped) +
                        " data rows have a missing value in a chosen column; expected at least one "
                        "complete row (--keep-missing keeps them)");
     return false;
   }
 
-  // Every kept value must be a leaf of its hierarchy, or of the codebook.
+  // Every kept value must be a leaf of its hierarchy or of the codebook; with
+  // --extend-codebook a value the codebook lacks may come from the column's hierarchy. All
+  // values without a code are collected and reported together.
+  std::vector<std::vector<UnknownValue>> unknown(attrCount);
+  std::vector<std::unordered_map<std::string, size_t>> unknownIndex(attrCount);
+  std::vector<std::string> where(attrCount);
+  for (size_t a = 0; a < attrCount; ++a) {
+    const bool hasHierarchy = !hierarchies[a].levels.empty();
+    if (!fromCodebook)
+      where[a] = "not in the hierarchy " + hierarchies[a].path;
+    else if (!options.extendCodebook)
+      where[a] = "not in the codebook " + options.codebookPath +
+                 " (--extend-codebook with --hierarchy adds leaves)";
+    else if (hasHierarchy)
+      where[a] = "in neither the codebook " + options.codebookPath + " nor the hierarchy " +
+                 hierarchies[a].path;
+    else
+      where[a] = "not in the codebook " + options.codebookPath +
+                 " (no --hierarchy for this column to extend it with)";
+  }
   for (const TableRow& row : rows) {
     for (size_t a = 0; a < attrCount; ++a) {
       const std::string& value = row.values[a];
-      if (fromCodebook) {
+      bool known;
+      if (!fromCodebook) {
+        known = isMissing(value) || findHierarchyLeaf(hierarchies[a], value) >= 0;
+      } else {
         const std::string label = isMissing(value) ? std::string(kMissingLabel) : value;
-        if (coding[a].findLeaf(label) < 0) {
-          error = atLine(table, row.line,
-                         "value " + quoteLabel(value) + " of column " + names[a] +
-                             " is not a leaf code of the codebook " + options.codebookPath);
-          return false;
-        }
-      } else if (!isMissing(value) && findHierarchyLeaf(hierarchies[a], value) < 0) {
-        error = atLine(table, row.line,
-                       "value " + quoteLabel(value) + " of column " + names[a] +
-                           " is not a leaf of the hierarchy " + hierarchies[a].path);
-        return false;
+        known = coding[a].findLeaf(label) >= 0 ||
+                (options.extendCodebook &&
+                 (isMissing(value) ? options.keepMissing
+                                   : findHierarchyLeaf(hierarchies[a], value) >= 0));
       }
+      if (known) continue;
+      const auto [slot, fresh] = unknownIndex[a].emplace(value, unknown[a].size());
+      if (fresh)
+        unknown[a].push_back({value, row.line, 1});
+      else
+        ++unknown[a][slot->second].rows;
     }
+  }
+  if (std::any_of(unknown.begin(), unknown.end(), [](const auto& u) { return !u.empty(); })) {
+    error = describeUnknown(table, names, where, unknown);
+    return false;
   }
 
   // Sample: row floor(i*M/N) of the M kept rows, for i = 0..N-1.
@@ -350,20 +530,41 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
     rows = std::move(sampled);
   }
 
-  if (!fromCodebook) {
-    for (size_t a = 0; a < attrCount; ++a) {
-      std::unordered_set<std::string> used;
-      bool anyMissing = false;
-      for (const TableRow& row : rows) {
-        if (isMissing(row.values[a]))
-          anyMissing = true;
-        else
-          used.insert(row.values[a]);
-      }
+  std::string extension;  // the summary's note on leaves added to the codebook
+  for (size_t a = 0; a < attrCount; ++a) {
+    std::unordered_set<std::string> used;
+    bool anyMissing = false;
+    for (const TableRow& row : rows) {
+      if (isMissing(row.values[a]))
+        anyMissing = true;
+      else
+        used.insert(row.values[a]);
+    }
+    if (!fromCodebook) {
       coding.push_back(
           codeHierarchy(names[a], hierarchies[a], used, options.allLeaves, anyMissing));
+      continue;
     }
+    if (!options.extendCodebook) continue;
+    // New leaves in the order of the hierarchy file.
+    std::vector<int> newLeaves;
+    if (!hierarchies[a].levels.empty()) {
+      const std::vector<HierarchyNode>& leaves = hierarchies[a].levels[0];
+      for (size_t leaf = 0; leaf < leaves.size(); ++leaf)
+        if (coding[a].findLeaf(leaves[leaf].label) < 0 &&
+            (options.allLeaves || used.count(leaves[leaf].label) > 0))
+          newLeaves.push_back(static_cast<int>(leaf));
+    }
+    const int before = coding[a].domainSize();
+    if (!extendCoding(coding[a], hierarchies[a], newLeaves, anyMissing && options.keepMissing,
+                      options.codebookPath, error))
+      return false;
+    if (coding[a].domainSize() > before)
+      extension += std::string(extension.empty() ? "" : ", ") + names[a] + " " +
+                   std::to_string(coding[a].domainSize() - before);
   }
+  if (!checkForMode(options, coding, fromCodebook, static_cast<long>(rows.size()), result, error))
+    return false;
 
   int senLow = 0, senHigh = 0;
   if (!chooseSensitiveRange(options, coding.back(), senLow, senHigh, error)) return false;
@@ -392,8 +593,6 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
     domainSizes.push_back(attribute.domainSize());
     levelCounts.push_back(attribute.levelCount());
   }
-  std::string codebookText;
-  if (!formatCodebook(coding, codebookText, error)) return false;
   std::string senset = "1\n\n" + std::to_string(senHigh - senLow + 1) + "\n";
   for (int code = senLow; code <= senHigh; ++code) senset += std::to_string(code) + "\n";
   senset += "\n";
@@ -430,7 +629,7 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
       {"domain.txt", joinInts(domainSizes, " ") + "\n"},
       {"gen.txt", formatGeneralizationFile(coding)},
       {"senset.txt", senset},
-      {"codebook.csv", codebookText},
+      {"codebook.csv", formatCodebook(coding)},
       {"conf.txt", confText},
   };
   result.summary =
@@ -439,15 +638,21 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
     result.summary += "an even sample of " + std::to_string(keptCount) + " kept rows; ";
   result.summary += std::to_string(dropped) + " dropped with a missing value): domain sizes " +
                     joinInts(domainSizes, " ") + ", levels " + joinInts(levelCounts, " ") +
-                    ", sensitive codes " + std::to_string(senLow) + "-" + std::to_string(senHigh) +
-                    ".";
+                    ", sensitive codes " + std::to_string(senLow) + "-" + std::to_string(senHigh);
+  if (!extension.empty()) result.summary += "; leaves added to the codebook: " + extension;
+  result.summary += ".";
   return true;
 }
 
 bool writeOutputs(const std::string& dir,
                   const std::vector<std::pair<std::string, std::string>>& files,
-                  std::string& error) {
+                  std::string& error, const renameFunction& renameFile) {
   namespace fs = std::filesystem;
+  const renameFunction rename =
+      renameFile ? renameFile
+                 : [](const fs::path& from, const fs::path& to, std::error_code& ec) {
+                     fs::rename(from, to, ec);
+                   };
   std::error_code ec;
   const fs::path folder(dir);
   const bool existed = fs::exists(folder, ec);
@@ -461,21 +666,37 @@ bool writeOutputs(const std::string& dir,
     error = dir + ": exists and is not a folder";
     return false;
   }
-  std::vector<fs::path> written;  // temporary files, then final files
+  // A name held by a folder or another non-file is refused before anything is written:
+  // moving it aside and removing it later would take what it holds with it.
+  for (const auto& [name, content] : files) {
+    const fs::file_status status = fs::symlink_status(folder / name, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status)) {
+      error = (folder / name).string() +
+              ": exists and is not a file, so the import cannot replace it; expected a file of "
+              "an earlier import or nothing";
+      if (!existed) fs::remove(folder, ec);
+      return false;
+    }
+  }
+  std::vector<fs::path> temporaries;          // new files under their temporary names
+  std::vector<std::pair<fs::path, fs::path>> asideFiles;  // old file, its name aside
+  std::vector<fs::path> placed;               // new files under their final names
   auto rollback = [&]() {
     std::error_code ignored;
-    for (const fs::path& path : written) fs::remove(path, ignored);
+    for (const fs::path& path : placed) fs::remove(path, ignored);
+    for (const auto& [original, aside] : asideFiles) rename(aside, original, ignored);
+    for (const fs::path& path : temporaries) fs::remove(path, ignored);
     if (!existed) fs::remove(folder, ignored);
   };
   for (const auto& [name, content] : files) {
-    const fs::path temporary = folder / ("." + name + ".import-tmp");
+    const fs::path temporary = folder / ("." + name + ".import-new");
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
       error = temporary.string() + ": cannot be written (" + std::strerror(errno) + ")";
       rollback();
       return false;
     }
-    written.push_back(temporary);
+    temporaries.push_back(temporary);
     const bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
     const bool closed = std::fclose(file) == 0;
     if (!ok || !closed) {
@@ -484,16 +705,30 @@ bool writeOutputs(const std::string& dir,
       return false;
     }
   }
+  for (const auto& [name, content] : files) {
+    const fs::path target = folder / name;
+    if (!fs::exists(fs::symlink_status(target, ec))) continue;
+    const fs::path aside = folder / ("." + name + ".import-old");
+    rename(target, aside, ec);
+    if (ec) {
+      error = target.string() + ": cannot be moved aside for the new import (" + ec.message() + ")";
+      rollback();
+      return false;
+    }
+    asideFiles.emplace_back(target, aside);
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     const fs::path target = folder / files[i].first;
-    fs::rename(written[i], target, ec);
+    rename(temporaries[i], target, ec);
     if (ec) {
       error = target.string() + ": cannot be written (" + ec.message() + ")";
       rollback();
       return false;
     }
-    written[i] = target;
+    placed.push_back(target);
   }
+  std::error_code ignored;
+  for (const auto& [original, aside] : asideFiles) fs::remove(aside, ignored);
   return true;
 }
 

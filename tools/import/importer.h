@@ -3,7 +3,10 @@
 // nothing is written until every check has passed.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -12,12 +15,19 @@ namespace microanon_import {
 struct ImportOptions {
   std::string tablePath;
   char delimiter = ';';
+  std::vector<std::string> columns;  // names of the table's columns when it has no header
+  long skipLines = 0;                // lines dropped at the start of the table
+  std::string comment;               // table lines starting with this are skipped
+  // Suffixes removed from the end of chosen values, in the order given: (column, text), the
+  // column empty for every chosen column.
+  std::vector<std::pair<std::string, std::string>> stripSuffixes;
   bool hierarchyDelimiterGiven = false;
   char hierarchyDelimiter = ';';
   std::vector<std::string> qids;  // quasi-identifier columns, in output order
   std::string sensitive;          // sensitive column, always the last attribute
   std::vector<std::pair<std::string, std::string>> hierarchies;  // column, file
   std::string codebookPath;  // code with this codebook instead of the hierarchies
+  bool extendCodebook = false;  // add values missing from the codebook from the hierarchies
   std::string outDir;
   bool keepMissing = false;
   bool allLeaves = false;  // keep hierarchy leaves that do not occur in the table
@@ -53,11 +63,18 @@ struct ImportResult {
 // the file, the line and what was expected.
 bool runImport(const ImportOptions& options, ImportResult& result, std::string& error);
 
-// Writes the files into `dir` (created if needed). Each file is written under a temporary
-// name first and renamed once all are written; on any failure everything this call wrote is
-// removed again (and the folder, when this call created it).
+// Writes the files into `dir` (created if needed), all or nothing: every file is written
+// under a temporary name, then each file it replaces is moved aside, then the new files take
+// their names, and only then are the old ones removed. On any failure the files moved aside
+// get their names back and everything this call wrote is removed (and the folder, when this
+// call created it), so an earlier import in `dir` stays as it was. A name that exists in
+// `dir` as anything but a file is refused before anything is written. `renameFile` does the
+// renames (std::filesystem::rename when empty); tests pass one that fails on purpose.
+using renameFunction =
+    std::function<void(const std::filesystem::path&, const std::filesystem::path&,
+                       std::error_code&)>;
 bool writeOutputs(const std::string& dir,
                   const std::vector<std::pair<std::string, std::string>>& files,
-                  std::string& error);
+                  std::string& error, const renameFunction& renameFile = {});
 
 }  // namespace microanon_import

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "importer.h"
 
@@ -25,25 +26,40 @@ constexpr const char* kUsage =
     "\n"
     "Input:\n"
     "  --table FILE              the table: a header line naming the columns, then one row\n"
-    "                            per line; LF or CRLF line ends; fields are trimmed of\n"
-    "                            surrounding spaces; quoted fields are not supported\n"
+    "                            per line; LF or CRLF line ends; a field in double quotes may\n"
+    "                            hold the delimiter, line breaks and doubled quotes (RFC 4180);\n"
+    "                            fields are trimmed of surrounding spaces and tabs\n"
     "  --delimiter C             field delimiter of the table (default ';'; 'tab' for a tab)\n"
+    "  --columns COL,COL,...     the names of the table's columns, for a table without a\n"
+    "                            header line (every row is then data)\n"
+    "  --skip-lines N            drop the first N lines of the table before reading it\n"
+    "  --comment TEXT            skip table lines whose first non-blank text is TEXT\n"
+    "  --strip-suffix [COL=]TEXT remove TEXT from the end of the values of column COL (of\n"
+    "                            every chosen column without COL= or with *=) that end in\n"
+    "                            it, e.g. 'salary-class=.'; a value is never emptied;\n"
+    "                            may be repeated, applied in the order given\n"
     "  --qid COL,COL,...         quasi-identifier columns, in output order\n"
     "  --sensitive COL           the sensitive column, always the last attribute\n"
     "  --hierarchy COL=FILE      hierarchy of a chosen column, one per chosen column: one line\n"
     "                            per leaf, 'leaf;level 1;...;top', all lines of one depth and\n"
     "                            ending in the same top value\n"
-    "  --hierarchy-delimiter C   delimiter of the hierarchy files (default: --delimiter)\n"
+    "  --hierarchy-delimiter C   delimiter of the hierarchy files (default: ';', or the first\n"
+    "                            of ',', tab and '|' in a file whose first line has no ';')\n"
     "  --codebook FILE           code with this codebook (as written by an earlier import)\n"
     "                            instead of hierarchies: the domains, levels and codes are the\n"
     "                            codebook's, so subsets share the full table's codes; --qid and\n"
     "                            --sensitive may be left out (if given they must match it) and\n"
-    "                            --hierarchy is ignored\n"
+    "                            --hierarchy is ignored (unless --extend-codebook)\n"
+    "  --extend-codebook         with --codebook: a value the codebook lacks is taken from the\n"
+    "                            column's --hierarchy and added after all existing codes, so\n"
+    "                            every existing code stays; the extended codebook is written\n"
     "  --keep-missing            keep rows with a missing value ('?' or empty) in a chosen\n"
     "                            column: it becomes the value '?' at every level below the top,\n"
     "                            coded after all other values (default: drop such rows)\n"
     "  --all-leaves              keep every hierarchy leaf in the domain, not only the values\n"
-    "                            that occur in the table (no effect with --codebook)\n"
+    "                            that occur in the table (with --extend-codebook: add every\n"
+    "                            hierarchy leaf the codebook lacks; otherwise no effect with\n"
+    "                            --codebook)\n"
     "  --sample N                keep N of the M kept rows, evenly spaced: row floor(i*M/N)\n"
     "                            for i = 0..N-1, in table order\n"
     "\n"
@@ -97,6 +113,20 @@ bool parseDelimiter(const std::string& text, char& delimiter) {
   return true;
 }
 
+// Column names separated by ',', none empty.
+bool splitNames(const std::string& value, std::vector<std::string>& names) {
+  names.clear();
+  size_t start = 0;
+  while (true) {
+    const size_t comma = value.find(',', start);
+    names.push_back(
+        value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (names.back().empty()) return false;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "microanon-import: %s\n", message.c_str());
   return 1;
@@ -122,9 +152,11 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (option == "--keep-missing" || option == "--all-leaves") {
+    if (option == "--keep-missing" || option == "--all-leaves" || option == "--extend-codebook") {
       if (hasValue) return fail(option + " takes no value");
-      (option == "--keep-missing" ? options.keepMissing : options.allLeaves) = true;
+      (option == "--keep-missing"  ? options.keepMissing
+       : option == "--all-leaves" ? options.allLeaves
+                                  : options.extendCodebook) = true;
       continue;
     }
     if (!hasValue) {
@@ -153,18 +185,23 @@ int main(int argc, char** argv) {
       if (!parseDelimiter(value, options.hierarchyDelimiter))
         return fail(bad + "expected one character or 'tab'");
       options.hierarchyDelimiterGiven = true;
-    } else if (option == "--qid") {
-      options.qids.clear();
-      size_t start = 0;
-      while (true) {
-        const size_t comma = value.find(',', start);
-        options.qids.push_back(
-            value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (options.qids.back().empty())
-          return fail(bad + "expected column names separated by ','");
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
+    } else if (option == "--qid" || option == "--columns") {
+      std::vector<std::string>& list = option == "--qid" ? options.qids : options.columns;
+      if (!splitNames(value, list)) return fail(bad + "expected column names separated by ','");
+    } else if (option == "--skip-lines") {
+      if (!intOption(0, LONG_MAX, options.skipLines))
+        return fail(bad + "expected a line count >= 0");
+    } else if (option == "--comment") {
+      if (value.empty()) return fail(bad + "expected the text that starts a comment line");
+      options.comment = value;
+    } else if (option == "--strip-suffix") {
+      // COL=TEXT for one column, *=TEXT or a TEXT without '=' for every chosen column.
+      const size_t equals = value.find('=');
+      std::string column = equals == std::string::npos ? "" : value.substr(0, equals);
+      const std::string text = equals == std::string::npos ? value : value.substr(equals + 1);
+      if (column == "*") column.clear();
+      if (text.empty() || (equals == 0)) return fail(bad + "expected TEXT, COL=TEXT or *=TEXT");
+      options.stripSuffixes.emplace_back(column, text);
     } else if (option == "--sensitive") {
       if (value.empty()) return fail(bad + "expected a column name");
       options.sensitive = value;

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <csv.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,18 +10,17 @@ namespace microanon_import {
 
 namespace {
 
-bool isBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
-}  // namespace
-
-bool readTextLines(const std::string& path, std::vector<TextLine>& lines, std::string& error) {
-  lines.clear();
+bool readContent(const std::string& path, std::string& content, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = path + ": cannot be opened for reading (" + std::strerror(errno) + ")";
     return false;
   }
-  std::string content;
+  content.clear();
   char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
@@ -29,20 +30,119 @@ bool readTextLines(const std::string& path, std::vector<TextLine>& lines, std::s
     error = path + ": read error";
     return false;
   }
-  size_t pos = 0;
-  if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-  int number = 0;
+  return true;
+}
+
+// What the parser's callbacks fill: the fields of the record being read, and the records.
+struct ParseState {
+  std::vector<Record>* records;
+  std::vector<std::string> fields;
+  int startLine = 0;
+  bool recordOpen = false;  // a record has started and not yet ended
+};
+
+void onField(void* text, size_t length, void* data) {
+  auto* state = static_cast<ParseState*>(data);
+  state->fields.push_back(
+      text == nullptr ? std::string() : trim(std::string_view(static_cast<char*>(text), length)));
+}
+
+void onRecordEnd(int, void* data) {
+  auto* state = static_cast<ParseState*>(data);
+  state->records->push_back({state->startLine, std::move(state->fields)});
+  state->fields.clear();
+  state->recordOpen = false;
+}
+
+// Owns the parser for its lifetime.
+class Parser {
+ public:
+  explicit Parser(char delimiter) {
+    ok_ = csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) == 0;
+    if (ok_) csv_set_delim(&parser_, static_cast<unsigned char>(delimiter));
+  }
+  ~Parser() {
+    if (ok_) csv_free(&parser_);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  bool ok() const { return ok_; }
+  csv_parser* get() { return &parser_; }
+
+ private:
+  csv_parser parser_{};
+  bool ok_ = false;
+};
+
+constexpr const char* kQuoting =
+    "; expected RFC 4180 quoting (a field that holds a quote is in quotes, its quotes doubled, "
+    "and nothing but blanks follows its closing quote)";
+
+}  // namespace
+
+bool readRecords(const std::string& path, const RecordOptions& options,
+                 std::vector<Record>& records, std::string& error) {
+  records.clear();
+  std::string content;
+  if (!readContent(path, content, error)) return false;
+  Parser parser(options.delimiter);
+  if (!parser.ok()) {
+    error = path + ": cannot set up the record reader";
+    return false;
+  }
+  ParseState state{&records, {}, 0, false};
+  size_t pos = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  int line = 0;
+  // The file is fed line by line, so that every record knows the line it starts on and a
+  // parse error the line it occurs on.
+  while (pos < content.size()) {
+    const size_t newline = content.find('\n', pos);
+    const size_t next = newline == std::string::npos ? content.size() : newline + 1;
+    const std::string_view chunk(content.data() + pos, next - pos);
+    pos = next;
+    ++line;
+    if (line <= options.skipLines) continue;
+    if (!state.recordOpen) {
+      if (isBlank(chunk)) continue;
+      if (!options.comment.empty() &&
+          chunk.substr(chunk.find_first_not_of(" \t")).substr(0, options.comment.size()) ==
+              options.comment)
+        continue;
+      state.recordOpen = true;
+      state.startLine = line;
+    }
+    if (csv_parse(parser.get(), chunk.data(), chunk.size(), onField, onRecordEnd, &state) !=
+        chunk.size()) {
+      error = atLine(path, line,
+                     csv_error(parser.get()) == CSV_EPARSE
+                         ? std::string("malformed quoting") + kQuoting
+                         : std::string("cannot be read (") +
+                               csv_strerror(csv_error(parser.get())) + ")");
+      return false;
+    }
+  }
+  if (csv_fini(parser.get(), onField, onRecordEnd, &state) != 0) {
+    error = atLine(path, state.startLine,
+                   "the quoted field begun in this record is not closed at the end of the file" +
+                       std::string(kQuoting));
+    return false;
+  }
+  return true;
+}
+
+std::string firstTextLine(const std::string& path) {
+  std::string content, error;
+  if (!readContent(path, content, error)) return std::string();
+  size_t pos = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (pos < content.size()) {
     size_t end = content.find('\n', pos);
     if (end == std::string::npos) end = content.size();
-    size_t stop = end;
-    if (stop > pos && content[stop - 1] == '\r') --stop;
-    ++number;
-    std::string text = content.substr(pos, stop - pos);
-    if (!isBlank(text)) lines.push_back({number, std::move(text)});
+    std::string_view text(content.data() + pos, end - pos);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!isBlank(text)) return std::string(text);
     pos = end + 1;
   }
-  return true;
+  return std::string();
 }
 
 std::string trim(std::string_view text) {
@@ -52,19 +152,15 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::vector<std::string> splitFields(std::string_view line, char delimiter) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t end = line.find(delimiter, start);
-    if (end == std::string_view::npos) {
-      fields.push_back(trim(line.substr(start)));
-      break;
-    }
-    fields.push_back(trim(line.substr(start, end - start)));
-    start = end + 1;
+std::string quoteField(const std::string& field, char delimiter) {
+  if (field.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos) return field;
+  std::string quoted(1, '"');
+  for (char c : field) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
   }
-  return fields;
+  quoted.push_back('"');
+  return quoted;
 }
 
 std::string atLine(const std::string& path, int line, const std::string& message) {
@@ -76,6 +172,11 @@ std::string quoteLabel(std::string_view label) {
   quoted.append(label);
   quoted.push_back('"');
   return quoted;
+}
+
+std::string delimiterName(char delimiter) {
+  if (delimiter == '\t') return "tab";
+  return std::string("'") + delimiter + "'";
 }
 
 }  // namespace microanon_import

@@ -189,7 +189,10 @@ class ImportTool : public ::testing::Test {
 TEST_F(ImportTool, CodesTheHandWorkedTable) {
   const ToolRun r = run(standardArgs("out"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // The default support threshold, 139, exceeds the six rows.
+  EXPECT_EQ(r.err,
+            "microanon-import: warning: the support threshold 139 (--epsilon, --delta) exceeds "
+            "the 6 rows imported, so mode 41 will find no signature\n");
   EXPECT_EQ(r.out,
             "Imported 6 rows (2 dropped with a missing value): domain sizes 4 2 4, levels 4 2 3, "
             "sensitive codes 2-3.\n");
@@ -311,7 +314,7 @@ TEST_F(ImportTool, SensitiveRangeOptions) {
     const std::string range =
         "\n1\n2\n" + std::to_string(c.low) + "\n" + std::to_string(c.high) + "\n\n4\n";
     EXPECT_NE(conf.find(range), std::string::npos) << conf;
-    EXPECT_EQ(r.err.find("warning") != std::string::npos, c.warnsAboutZero) << r.err;
+    EXPECT_EQ(r.err.find("starts at code 0") != std::string::npos, c.warnsAboutZero) << r.err;
   }
 }
 
@@ -348,12 +351,13 @@ TEST_F(ImportTool, ErrorsNameTheFileAndLineAndWriteNothing) {
        nullptr,
        nullptr,
        {"--qid", "age,height"},
-       table + ":1: no column named \"height\" in the header"},
+       table + ":1: the header has no column named \"height\" (columns: id, disease, sex, age)"},
       {"value absent from its hierarchy",
        "table.csv",
        "id;disease;sex;age\n1;flu;F;27\n2;flu;F;99\n",
        {},
-       table + ":3: value \"99\" of column age is not a leaf of the hierarchy"},
+       table + ":3: 1 value without a code, nothing is imported: column age, not in the "
+               "hierarchy " + age + ": \"99\" (line 3, 1 row)"},
       {"label with two parents",
        "age.csv",
        "20;20-24;20-29;*\n27;25-29;20-29;*\n33;25-29;30-39;*\n",
@@ -436,7 +440,9 @@ TEST_F(ImportTool, CodebookErrors) {
   ToolRun r = run({"--table", path("subset.csv"), "--codebook", book, "--out", path("sub")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(path("subset.csv").string() +
-                       ":3: value \"22\" of column age is not a leaf code of the codebook"),
+                       ":3: 1 value without a code, nothing is imported: column age, not in the "
+                       "codebook " + book + " (--extend-codebook with --hierarchy adds leaves): "
+                       "\"22\" (line 3, 1 row)\n"),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(path("sub")));
@@ -471,6 +477,348 @@ std::vector<std::string> splitLines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+// The earlier import stays whole when the new one cannot take the place of one of its files:
+// here senset.txt has become a folder.
+TEST_F(ImportTool, FailedReplacementKeepsTheEarlierImportWhole) {
+  ASSERT_EQ(run(standardArgs("out")).status, 0);
+  std::vector<std::string> before;
+  for (const std::string& name : kOutputFiles)
+    if (name != "senset.txt") before.push_back(readFile(path("out") / name));
+  fs::remove(path("out/senset.txt"));
+  fs::create_directory(path("out/senset.txt"));
+  writeFile(path("out/senset.txt/kept"), "x");
+  writeFile(path("table.csv"), "id;disease;sex;age\n1;flu;F;27\n2;cancer;M;33\n");
+  const ToolRun r = run(standardArgs("out"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("senset.txt: exists and is not a file"), std::string::npos) << r.err;
+  std::vector<std::string> after;
+  for (const std::string& name : kOutputFiles)
+    if (name != "senset.txt") after.push_back(readFile(path("out") / name));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(readFile(path("out/senset.txt/kept")), "x");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path("out"))) ++entries;
+  EXPECT_EQ(entries, kOutputFiles.size());  // nothing left under a temporary name
+}
+
+// A table as found in the wild: no header, a title line, comment lines, ", " between fields,
+// quoted fields holding the delimiter, quotes and a line break, and a trailing "." on the
+// labels of one column (but not on "Washington, D.C.").
+const char* kPlaceHierarchy =
+    "\"Washington, D.C.\";East;*\n"
+    "\"The \"\"Big\"\" Apple\";East;*\n"
+    "\"Two\nLines\";West;*\n";
+
+const char* kWildTable =
+    "Survey of 2024, exported\n"
+    "|comment\n"
+    "1, \"Washington, D.C.\", flu.\n"
+    "2, \"The \"\"Big\"\" Apple\", cancer.\n"
+    "\n"
+    "| another comment\n"
+    "3, \"Two\n"
+    "Lines\", flu.\n"
+    "4,  \"Washington, D.C.\"  , cancer\n";
+
+TEST_F(ImportTool, ReadsAHeaderlessQuotedTableWithComments) {
+  writeFile(path("place.csv"), kPlaceHierarchy);
+  writeFile(path("wild.csv"), kWildTable);
+  const std::vector<std::string> args = {
+      "--table", path("wild.csv"), "--delimiter", ",", "--columns", "id,place,disease",
+      "--skip-lines", "1", "--comment", "|", "--strip-suffix", "disease=.", "--qid", "place",
+      "--sensitive", "disease", "--hierarchy", "place=" + path("place.csv").string(),
+      "--hierarchy", "disease=" + path("disease.csv").string(), "--mode", "31",
+      "--epsilon", "0.5", "--out", path("out")};
+  const ToolRun r = run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // place: East (Washington 0, Big Apple 1), West (Two Lines 2); disease: flu 0, cancer 1.
+  EXPECT_EQ(readFile(path("out/data.txt")), "0 0\n1 1\n2 0\n0 1\n");
+  const std::string codebook = readFile(path("out/codebook.csv"));
+  EXPECT_NE(codebook.find("0;place;0;0;Washington, D.C.;0\n"
+                          "0;place;0;1;\"The \"\"Big\"\" Apple\";0\n"
+                          "0;place;0;2;\"Two\nLines\";1\n"),
+            std::string::npos)
+      << codebook;
+  // The codebook reads back: the same table coded with it gives the same codes.
+  std::vector<std::string> again(args.begin(), args.end() - 2);
+  again.insert(again.end(), {"--codebook", path("out/codebook.csv"), "--out", path("again")});
+  const ToolRun back = run(again);
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(readFile(path("again/data.txt")), readFile(path("out/data.txt")));
+  EXPECT_EQ(readFile(path("again/codebook.csv")), codebook);
+
+  // Errors in such a table name the line a record starts on, past the quoted line break.
+  writeFile(path("wild.csv"), std::string(kWildTable) + "5, Paris, flu\n");
+  const ToolRun unknown = run(args);
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find(path("wild.csv").string() + ":10: 1 value without a code"),
+            std::string::npos)
+      << unknown.err;
+}
+
+TEST_F(ImportTool, FormatErrorsAndHints) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* content;
+    std::vector<std::string> extra;
+    std::string expected;  // the whole message after "microanon-import: "
+  };
+  const std::string table = path("table.csv").string();
+  const std::string sex = path("sex.csv").string();
+  const std::vector<Case> cases = {
+      {"quote inside an unquoted field",
+       "table.csv",
+       "id;disease;sex;age\n1;flu;F;27\n2;fl\"u;F;27\n",
+       {},
+       table + ":3: malformed quoting; expected RFC 4180 quoting (a field that holds a quote is "
+               "in quotes, its quotes doubled, and nothing but blanks follows its closing quote)"},
+      {"quoted field never closed",
+       "table.csv",
+       "id;disease;sex;age\n1;flu;F;27\n2;\"flu;F;27\n3;flu;F;27\n",
+       {},
+       table + ":3: the quoted field begun in this record is not closed at the end of the file; "
+               "expected RFC 4180 quoting (a field that holds a quote is in quotes, its quotes "
+               "doubled, and nothing but blanks follows its closing quote)"},
+      {"header read as one column",
+       "table.csv",
+       "id,disease,sex,age\n1,flu,F,27\n",
+       {},
+       table + ":1: the header has no column named \"age\" (columns: id,disease,sex,age); the "
+               "header was read as one column (delimiter ';'); is the delimiter ','? "
+               "(--delimiter)"},
+      {"hierarchy in another delimiter than any detected",
+       "sex.csv",
+       "M *\nF *\n",
+       {},
+       sex + ":1: 1 field; expected a leaf and at least one level above it, separated by ';' "
+             "(--hierarchy-delimiter sets another)"},
+      {"rows of another length than --columns",
+       "table.csv",
+       "1;flu;F;27\n2;flu;F\n",
+       {"--columns", "id,disease,sex,age"},
+       table + ":2: 3 fields; expected 4 as named by --columns"},
+      {"every value without a code at once",
+       "table.csv",
+       "id;disease;sex;age\n1;flu;F;99\n2;flu;X;27\n3;flu;F;98\n4;flu;M;99\n",
+       {},
+       table + ":2: 3 distinct values without a code, nothing is imported: column age, not in "
+               "the hierarchy " + path("age.csv").string() +
+               ": \"99\" (first on line 2, 2 rows), \"98\" (line 4, 1 row); column sex, not in "
+               "the hierarchy " + sex + ": \"X\" (line 3, 1 row)"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    writeFile(path(c.file), c.content);
+    const ToolRun r = run(standardArgs("out", c.extra));
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, "microanon-import: " + c.expected + "\n") << c.what;
+    EXPECT_FALSE(fs::exists(path("out"))) << c.what;
+  }
+
+  // A ','-delimited table with the usual ';' hierarchies, and a hierarchy of its own in ','.
+  writeFile(path("table.csv"), "id,disease,sex,age\n1,flu,F,27\n2,cancer,M,20\n");
+  writeFile(path("sex.csv"), "M,*\nF,*\n");
+  const ToolRun commas = run(standardArgs("out", {"--delimiter", ","}));
+  ASSERT_EQ(commas.status, 0) << commas.err;
+  EXPECT_EQ(readFile(path("out/data.txt")), "1 1 0\n0 0 1\n");
+}
+
+// Ages 22 and 45 and the disease cold are not in the full table's codebook. 22 and cold fall
+// under values the codebook has; 45 brings the new values 45-49 and 40-49. Every new code
+// follows the existing codes of its level, in the order of the hierarchy file.
+TEST_F(ImportTool, ExtendsACodebookKeepingEveryCode) {
+  ASSERT_EQ(run(standardArgs("full")).status, 0);
+  writeFile(path("age2.csv"), std::string(kAgeHierarchy) + "45;45-49;40-49;*\n");
+  writeFile(path("later.csv"), "age;sex;disease\n45;M;cancer\n22;F;flu\n27;F;cold\n45;F;flu\n");
+  const std::vector<std::string> extend = {
+      "--codebook", path("full/codebook.csv"), "--extend-codebook",
+      "--hierarchy", "age=" + path("age2.csv").string(),
+      "--hierarchy", "disease=" + path("disease.csv").string()};
+  std::vector<std::string> args = {"--table", path("later.csv"), "--out", path("ext")};
+  args.insert(args.end(), extend.begin(), extend.end());
+  const ToolRun r = run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Imported 4 rows (0 dropped with a missing value): domain sizes 6 2 5, levels 4 2 3, "
+            "sensitive codes 2-3; leaves added to the codebook: age 2, disease 1.\n");
+  EXPECT_EQ(readFile(path("ext/data.txt")), "5 0 2\n4 1 0\n2 1 4\n5 1 0\n");
+  EXPECT_EQ(readFile(path("ext/codebook.csv")),
+            "attribute;name;level;code;label;parent\n"
+            "0;age;0;0;20;0\n0;age;0;1;21;0\n0;age;0;2;27;1\n0;age;0;3;33;2\n"
+            "0;age;0;4;22;0\n0;age;0;5;45;3\n"
+            "0;age;1;0;20-24;0\n0;age;1;1;25-29;0\n0;age;1;2;30-34;1\n0;age;1;3;45-49;2\n"
+            "0;age;2;0;20-29;0\n0;age;2;1;30-39;0\n0;age;2;2;40-49;0\n"
+            "0;age;3;0;*;\n"
+            "1;sex;0;0;M;0\n1;sex;0;1;F;0\n1;sex;1;0;*;\n"
+            "2;disease;0;0;flu;0\n2;disease;0;1;asthma;0\n2;disease;0;2;cancer;1\n"
+            "2;disease;0;3;diabetes;1\n2;disease;0;4;cold;0\n"
+            "2;disease;1;0;respiratory;0\n2;disease;1;1;chronic;0\n2;disease;2;0;*;\n");
+  // The first table coded with the extended codebook keeps its codes.
+  const ToolRun first = run({"--table", path("table.csv"), "--codebook",
+                             path("ext/codebook.csv"), "--out", path("first")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(readFile(path("first/data.txt")), kData);
+
+  // With --keep-missing, missing values get the chain "?" after the existing codes, also in a
+  // column without a hierarchy.
+  writeFile(path("gaps.csv"), "age;sex;disease\n27;?;flu\n20;F;?\n");
+  const ToolRun gaps = run({"--table", path("gaps.csv"), "--codebook", path("full/codebook.csv"),
+                            "--extend-codebook", "--keep-missing", "--out", path("gaps")});
+  ASSERT_EQ(gaps.status, 0) << gaps.err;
+  EXPECT_EQ(readFile(path("gaps/data.txt")), "2 2 0\n0 1 4\n");
+  const std::string gapBook = readFile(path("gaps/codebook.csv"));
+  EXPECT_NE(gapBook.find("1;sex;0;1;F;0\n1;sex;0;2;?;0\n1;sex;1;0;*;\n"), std::string::npos)
+      << gapBook;
+  EXPECT_NE(gapBook.find("2;disease;0;4;?;2\n2;disease;1;0;respiratory;0\n"
+                         "2;disease;1;1;chronic;0\n2;disease;1;2;?;0\n"),
+            std::string::npos)
+      << gapBook;
+
+  // A hierarchy that puts a value of the codebook under another parent is refused at its line.
+  writeFile(path("age3.csv"), "22;20-24;30-39;*\n45;45-49;40-49;*\n");
+  args.back() = "disease=" + path("disease.csv").string();
+  args[args.size() - 3] = "age=" + path("age3.csv").string();
+  const ToolRun conflict = run(args);
+  EXPECT_EQ(conflict.status, 1);
+  EXPECT_EQ(conflict.err, "microanon-import: " + path("age3.csv").string() +
+                              ":1: label \"20-24\" of age has the parent \"30-39\" here and "
+                              "\"20-29\" in the codebook; expected the codebook's hierarchy\n");
+  EXPECT_FALSE(fs::exists(path("ext2")));
+}
+
+TEST_F(ImportTool, CodebookErrorsNameTheOffendingLine) {
+  struct Case {
+    const char* line;  // a line of kCodebook
+    const char* with;  // its replacement
+    std::string expected;
+  };
+  // Line 5 holds age's code 3 ("33"), line 8 the code 2 of its level 1 ("30-34").
+  const std::vector<Case> cases = {
+      {"0;age;0;3;33;2", "0;age;0;3;27;2",
+       ":5: attribute \"age\" has the label \"27\" twice at level 0"},
+      {"0;age;0;3;33;2", "0;age;0;3;33;7",
+       ":5: attribute \"age\": label \"33\" at level 0 has parent code 7"},
+      {"0;age;0;3;33;2", "0;age;0;3;33;1",
+       ":8: attribute \"age\": code 2 of level 1 has no child at level 0"},
+  };
+  writeFile(path("subset.csv"), "age;sex;disease\n27;F;flu\n");
+  for (const Case& c : cases) {
+    std::string broken = kCodebook;
+    broken.replace(broken.find(c.line), std::string(c.line).size(), c.with);
+    writeFile(path("broken.csv"), broken);
+    const ToolRun r =
+        run({"--table", path("subset.csv"), "--codebook", path("broken.csv"), "--out", path("sub")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(path("broken.csv").string() + c.expected), std::string::npos) << r.err;
+  }
+}
+
+// A constant attribute gets a single code, which mode 41 refuses: the import says so at once.
+TEST_F(ImportTool, ConstantAttributeAndTheRunMode) {
+  writeFile(path("table.csv"), "id;disease;sex;age\n1;flu;F;27\n2;cancer;F;20\n3;flu;F;33\n");
+  const ToolRun refused = run(standardArgs("out", {"--epsilon", "0.5"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "microanon-import: attribute 1 (sex) has a single code, \"F\", in the imported rows; "
+            "mode 41 measures information loss and distortion relative to at least two codes per "
+            "attribute, so the harness would refuse this import (--all-leaves keeps every leaf "
+            "of its hierarchy; or choose another --mode)\n");
+  EXPECT_FALSE(fs::exists(path("out")));
+  EXPECT_EQ(run(standardArgs("out", {"--epsilon", "0.5", "--all-leaves"})).status, 0);
+  fs::remove_all(path("out"));
+  const ToolRun mode31 = run(standardArgs("out", {"--epsilon", "0.5", "--mode", "31"}));
+  EXPECT_EQ(mode31.status, 0) << mode31.err;
+  EXPECT_EQ(mode31.err, "");
+
+  // The support threshold must be at least 1 in every run mode; a mode outside them is
+  // written with a warning.
+  fs::remove_all(path("out"));
+  const ToolRun delta = run(standardArgs("out", {"--delta", "5", "--mode", "31"}));
+  EXPECT_EQ(delta.status, 1);
+  EXPECT_EQ(delta.err,
+            "microanon-import: --epsilon 0.05 and --delta 5 give a support threshold of -182 = "
+            "ceiling(ln(2/5) / (2*0.05^2)); mode 31 needs at least 1, which any delta below 2 gives\n");
+  EXPECT_FALSE(fs::exists(path("out")));
+  const ToolRun outside = run(standardArgs("out", {"--delta", "5", "--mode", "99"}));
+  EXPECT_EQ(outside.status, 0);
+  EXPECT_EQ(outside.err,
+            "microanon-import: warning: --mode 99 is not a run mode (30, 31, 41, 42, 43, 44, 51, "
+            "52, 53): the harness will only read and check the inputs\n");
+}
+
+// The test split of the Adult data, as distributed: imported with options only, coded with
+// the bundled example's codebook extended by its new ages, and run in modes 31, 41 and 30.
+TEST_F(ImportTool, AdultTestSplitImportsCompatiblyAndRuns) {
+  const fs::path adult = fs::path(MICROANON_SOURCE_DIR) / "examples" / "adult";
+  const fs::path source = adult / "source";
+  std::vector<std::string> args = {
+      "--table", (source / "adult.test").string(), "--delimiter", ",", "--skip-lines", "1",
+      "--columns",
+      "age,workclass,fnlwgt,education,education-num,marital-status,occupation,relationship,race,"
+      "sex,capital-gain,capital-loss,hours-per-week,native-country,salary-class",
+      "--strip-suffix", ".", "--codebook", (adult / "full" / "codebook.csv").string(),
+      "--extend-codebook", "--sensitive-group", "Nontechnical"};
+  for (const char* column : {"sex", "age", "race", "marital-status", "education", "native-country",
+                             "workclass", "salary-class", "occupation"}) {
+    args.push_back("--hierarchy");
+    args.push_back(std::string(column) + "=" +
+                   (source / ("adult_hierarchy_" + std::string(column) + ".csv")).string());
+  }
+  std::vector<std::string> full = args;
+  full.insert(full.end(), {"--mode", "31", "--out", path("test").string()});
+  const ToolRun r = run(full);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Imported 15060 rows (1221 dropped with a missing value): domain sizes 2 74 5 7 16 41 "
+            "7 2 14, levels 2 5 2 3 4 3 3 2 3, sensitive codes 11-13; leaves added to the "
+            "codebook: age 2.\n");
+  // Every line of the bundled codebook stays, in its order; the new ages 87 and 89 follow
+  // the 72 existing ones, under the interval 85-89 (code 14 of level 1).
+  const std::vector<std::string> bundled = splitLines(readFile(adult / "full" / "codebook.csv"));
+  const std::vector<std::string> extended = splitLines(readFile(path("test/codebook.csv")));
+  std::vector<std::string> kept;
+  for (const std::string& line : extended)
+    if (line != "1;age;0;72;87;14" && line != "1;age;0;73;89;14") kept.push_back(line);
+  EXPECT_EQ(kept.size() + 2, extended.size());
+  EXPECT_TRUE(kept == bundled);
+  // The bundled table coded with the extended codebook has the bundled codes.
+  const ToolRun train = run({"--table", (source / "adult.csv").string(), "--codebook",
+                             path("test/codebook.csv"), "--sensitive-group", "Nontechnical",
+                             "--out", path("train")});
+  ASSERT_EQ(train.status, 0) << train.err;
+  EXPECT_TRUE(readFile(path("train/data.txt")) == readFile(adult / "full" / "data.txt"));
+
+  commandResult harness = runIn(path("test"), shellQuote(MICROANON_BIN));
+  EXPECT_EQ(harness.status, 0);
+  EXPECT_EQ(harness.output.rfind("Calculating the coverage...\n Sample threshold = 139\n", 0), 0u)
+      << harness.output.substr(0, 400);
+  EXPECT_TRUE(fs::exists(path("test/sig.txt")));
+  std::string conf = readFile(path("test/conf.txt"));
+  writeFile(path("test/conf.txt"), conf.replace(conf.rfind("31\n"), 3, "41\n"));
+  harness = runIn(path("test"), shellQuote(MICROANON_BIN));
+  EXPECT_EQ(harness.status, 0);
+  EXPECT_NE(harness.output.find("Total no. of eq. classes = "), std::string::npos);
+  EXPECT_EQ(std::count(harness.output.begin(), harness.output.end(), '\n') > 10, true);
+  EXPECT_TRUE(fs::exists(path("test/error.txt")));
+  // Mode 30 on 2,000 evenly spaced rows of it, coded with the same codebook.
+  const ToolRun sample = run({"--table", (source / "adult.test").string(), "--delimiter", ",",
+                              "--skip-lines", "1", "--columns", args[7], "--strip-suffix", ".",
+                              "--codebook", path("test/codebook.csv"), "--sensitive-group",
+                              "Nontechnical", "--sample", "2000", "--mode", "30", "--out",
+                              path("sample")});
+  ASSERT_EQ(sample.status, 0) << sample.err;
+  harness = runIn(path("sample"), shellQuote(MICROANON_BIN));
+  EXPECT_EQ(harness.status, 0);
+  EXPECT_TRUE(fs::exists(path("sample/violate.txt")));
+  const std::vector<std::string> debug = splitLines(readFile(path("sample/debug.txt")));
+  ASSERT_GT(debug.size(), 4u);
+  EXPECT_EQ(debug[3], "2000");  // the number of tuples analysed
+}
+
 
 // The committed Adult example is what the tool makes of the committed source files, and it
 // agrees with what is known of the data: the distinct values per column, the level counts
@@ -617,7 +965,8 @@ TEST_F(ImportTool, HelpAndUnknownOption) {
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--table", "--delimiter", "--qid", "--sensitive", "--hierarchy",
                              "--codebook", "--keep-missing", "--sample", "--sensitive-range",
-                             "--sensitive-group", "--conf-prefix", "--mode"})
+                             "--sensitive-group", "--conf-prefix", "--mode", "--columns",
+                             "--skip-lines", "--comment", "--strip-suffix", "--extend-codebook"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   r = run({"--tabel", "x"});
   EXPECT_EQ(r.status, 1);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "model/equivalence.h"
+#include "setup/readData.h"
+#include "setup/readGen.h"
+#include "setup/set.h"
+
+// The groups a candidate generalization forms, as figures only: per group its
+// size, its members inside senLow .. senHigh and its sensitive distribution.
+// They equal the groups of the literal evaluation (project a copy of the
+// initial class onto the set's attributes, lift every group to the candidate's
+// levels, merge equal rows), in another order; the group tests only need the
+// figures, so no class is copied per candidate.
+struct groupTable {
+  std::vector<int> genLevel;  // the candidate's level per attribute of the set
+  int noOfGroup = 0;
+  std::vector<int> code;        // noOfGroup x m generalized codes (m = attributes of the set)
+  std::vector<int> noOfMember;  // per group
+  std::vector<int> noOfSen;     // per group
+  std::vector<int> dist;        // noOfGroup x c counts per sensitive code
+};
+
+// One step up each attribute's hierarchy, as a lookup per level: the parent of
+// a code (the first link of its level table, as generalizeDimension takes it),
+// and the number of codes a level can hold (a mixed-radix digit).
+class hierarchyLifts {
+ public:
+  hierarchyLifts(const std::vector<genHierarchy>& tables, int noOfQID, const std::vector<int>& domainSize);
+  int parent(int attr, int level, int code) const;
+  int radix(int attr, int level) const { return radix_[attr][level]; }
+
+ private:
+  std::vector<std::vector<std::vector<int>>> parent_;  // [attr][level][code]
+  std::vector<std::vector<int>> radix_;                // [attr][level]
+};
+
+// The initial groups' figures, computed once per search: the distribution of
+// every group of the initial class from its members' rows.
+struct initialFigures {
+  int noOfSenValue = 0;
+  std::vector<int> dist;  // noOfEqTuple x c
+};
+initialFigures computeInitialFigures(const equivalenceClass& initial, const dataSet& data, int noOfSenValue);
+
+// The candidates of one attribute set. Each candidate's groups are derived
+// from the cached candidate of the set with the fewest groups among those it
+// generalizes (the ungeneralized projection at worst) by lifting the codes and
+// adding up the figures of groups that become equal.
+class candidateGroups {
+ public:
+  // scratch: a flat array shared by the sets of one search, all -1 between
+  // uses (it grows to at most 2^20 entries).
+  // cacheLimit bounds the ints the cache holds besides the projection; past
+  // it the cache is emptied (only work changes, no result).
+  candidateGroups(const equivalenceClass& initial, const initialFigures& figures, const hierarchyLifts& lifts,
+                  const mySet& attrList, std::vector<int>& scratch, size_t cacheLimit);
+  // The groups of a candidate (levels per attribute of the set). The reference
+  // stays valid until the next call.
+  const groupTable& of(const std::vector<int>& genLevel);
+  size_t noOfCached() const { return cache_.size(); }
+
+ private:
+  groupTable rollUp(const groupTable& from, const std::vector<int>& genLevel);
+
+  const hierarchyLifts& lifts_;
+  std::vector<int> attr_;
+  int c_;
+  std::vector<int>& scratch_;
+  std::deque<groupTable> cache_;
+  size_t cachedInts_ = 0;  // held by the entries after the projection
+  size_t cacheLimit_;      // entry 0: the projection (all levels 0); references stay valid
+};

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/harness.h"
+
+namespace {
+
+// The fixtures' expected files are derived from an independent search and the
+// independent mode-30 working (see mode52-hand/README.md).
+void expectRunMatches(const std::string& fixture) {
+  scratchDir dir;
+  dir.copyFrom(fixture);
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(maskTimes(r.output), readSourceFile(fixture + "/expected_stdout.txt"));
+  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
+  EXPECT_EQ(dir.read("violate.txt"), readSourceFile(fixture + "/expected_violate.txt"));
+  EXPECT_EQ(dir.read("violateStat.txt"), readSourceFile(fixture + "/expected_violateStat.txt"));
+  static const std::regex timeFile("[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n");
+  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
+}
+
+// The nine tuples of the mode-30 example: the search lifts both QID attributes
+// to their tops, one group of nine with 126 possible worlds.
+TEST(Mode52, NineTuplesMatchTheIndependentWorking) { expectRunMatches("tests/e2e/fixtures/mode52-hand"); }
+
+// Eleven tuples: two last-level candidates pass with equal scores, the earlier
+// one publishes two groups (7 and 4 members) with possible worlds.
+TEST(Mode52, TwoGroupsAfterATieMatchTheIndependentWorking) { expectRunMatches("tests/e2e/fixtures/mode52-groups"); }
+
+// t-closeness groups are large: N tuples, QID 0 alternating, the sensitive code
+// on every fourth tuple. Each QID value holds a different share of the
+// sensitive code, so only the top passes: one group of all N members with N/4
+// sensitive ones, whose possible worlds exceed the work budget (at 800 tuples
+// their number is beyond the double range). The group is analysed in closed
+// form; the group's share, 0.25, solves the equations and stays below 1/l.
+TEST(Mode52, ALargeGroupIsAnalysedInClosedForm) {
+  for (const int noOfTuple : {200, 800}) {
+    scratchDir dir;
+    std::string data;
+    for (int t = 0; t < noOfTuple; ++t) data += std::to_string(t % 2) + (t % 4 == 1 ? " 1\n" : " 0\n");
+    dir.write("data.txt", data);
+    dir.write("domain.txt", "2\n2\n");
+    dir.write("gen.txt", "2\n2\n\n4\n0 0 0 1 0\n0 0 1 1 0\n1 0 0 1 0\n1 0 1 1 0\n");
+    dir.write("senset.txt", "1\n\n1\n1\n\n");
+    confFields f;
+    f.noOfTuple = noOfTuple;
+    f.noOfAttr = 2;
+    f.senLow = f.senHigh = 1;
+    f.l = 2;
+    f.mode = 52;
+    dir.write("conf.txt", confText(f));
+    const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2>stderr.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find(" --------------- No. of Eq. Classes (in Injector) : 1 -------\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(dir.read("stderr.txt"),
+              "Linkage analysis: 1 group evaluated in closed form, sizes " + std::to_string(noOfTuple) + "\n");
+    EXPECT_NE(r.output.find("no of violations     : 0\n"), std::string::npos) << r.output;
+  }
+}
+
+}  // namespace
