@@ -1,3 +1,3 @@
 #include "modes/entry.h"
 
-int main() { return entry_main(); }
+int main(int argc, char** argv) { return entry_main(argc, argv); }

@@ -25,9 +25,12 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
 };
 
 // Deliberate exceptions, as (including file, included file): the t-closeness
-// search scores its candidates with the information-loss measure.
+// search scores its candidates with the information-loss measure; the
+// largest-group figures of the top-down report use the binomial coefficient
+// of the possible worlds.
 const std::set<std::pair<std::string, std::string>> kExceptions = {
     {"anonymize/fullSpace.cpp", "evaluate/infoLoss.h"},
+    {"evaluate/largestGroups.cpp", "linkage/possWorld.h"},
 };
 
 TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {

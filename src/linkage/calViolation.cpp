@@ -1,17 +1,52 @@
 #include "linkage/calViolation.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <memory>
 
 #include "linkage/closedForm.h"
+#include "linkage/orderedPool.h"
+#include "setup/gzipStream.h"
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
 
+void linkageOutcomes::count(newtonOutcome outcome) {
+  switch (outcome) {
+    case newtonOutcome::converged: ++converged; break;
+    case newtonOutcome::iterationLimit: ++iterationLimit; break;
+    case newtonOutcome::diverged: ++diverged; break;
+    case newtonOutcome::inverseFailedInitial: ++inverseFailedInitial; break;
+    case newtonOutcome::inverseFailedTaken: ++inverseFailedTaken; break;
+    case newtonOutcome::inverseFailedRefused: ++inverseFailedRefused; break;
+  }
+}
+
+int linkageOutcomes::total() const {
+  return converged + iterationLimit + diverged + inverseFailedInitial + inverseFailedTaken + inverseFailedRefused +
+         noSignature;
+}
+
+int linkageOutcomes::solved() const { return converged + inverseFailedInitial + inverseFailedTaken; }
+
+std::string linkageOutcomes_summary(const linkageOutcomes& o) {
+  return formatText(
+      "Signature sets: %d, solved %d; converged %d, iteration limit %d, diverged %d, inverse failed %d "
+      "(initial point taken %d, current point taken %d, refused %d), no signature %d\n",
+      o.total(), o.solved(), o.converged, o.iterationLimit, o.diverged,
+      o.inverseFailedInitial + o.inverseFailedTaken + o.inverseFailedRefused, o.inverseFailedInitial,
+      o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature);
+}
+
 void violateStatistics_update(violateStatistics& stats, const violateGroup& group) {
-  const int c = group.noOfViolateTuple();
-  if (c < 1) return;
   double total = 0;
   for (const violateRecord& r : group.violateTuple) total += r.prob;
+  violateStatistics_add(stats, group.noOfViolateTuple(), total);
+}
+
+void violateStatistics_add(violateStatistics& stats, int c, double total) {
+  if (c < 1) return;
   const float b = static_cast<float>(total / c);
   if (stats.avgAvgProb == -1.0f) {
     stats.maxNoOfViolateTuple = c;
@@ -104,7 +139,7 @@ float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, 
 
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
                                   const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold, std::vector<float>& maxProb) {
+                                  const std::vector<float>& solution, float threshold) {
   std::vector<float> weights, closedFormProb;
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {
     const std::vector<possWorld>& worlds = system.worlds(g);
@@ -125,7 +160,6 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
                                       : findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
         if (!(prob > threshold)) continue;
         const int id = group.member[p];
-        if (prob > maxProb[id]) maxProb[id] = prob;
         violateRecord r;
         r.id = id;
         r.senValue = v;
@@ -140,6 +174,11 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
       }
     }
   }
+}
+
+void violateGroup_raiseMaxProb(const violateGroup& records, std::vector<float>& maxProb) {
+  for (const violateRecord& r : records.violateTuple)
+    if (r.prob > maxProb[r.id]) maxProb[r.id] = r.prob;
 }
 
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
@@ -176,72 +215,244 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
 
 void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
                         int a, const std::vector<float>& solution) {
-  std::printf("No. of violated tuples : %d\n", records.noOfViolateTuple());
+  std::fprintf(progressStream(), "No. of violated tuples : %d\n", records.noOfViolateTuple());
   for (const violateRecord& r : records.violateTuple) violateTuple_print(stream, r, data, groups, a, solution);
 }
 
 namespace {
+
 std::string setName(int size, int index, const sigGroup& signatures) {
   std::string name = formatText("size %d, attribute set %d (attributes", size, index);
   for (int a : signatures.items[0].dimNo) name += formatText(" %d", a);
   return name + ")";
 }
-}  // namespace
 
-std::vector<float> calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
-                        equivalenceClass& groups) {
-  const int a = data.domainSize[data.noOfAttr - 1];
-  const linkageBudget budget = linkageBudget::fromEnvironment();
+// What one signature set contributes to the run, taken in set order.
+struct setOutcome {
+  bool hasSignature = false;
+  newtonOutcome outcome = newtonOutcome::iterationLimit;
+  std::string error;  // the work budget was exceeded: the run stops here
+  std::vector<int> closedFormGroups;  // the groups evaluated in closed form
+  bool solved = false;
+  double absolute = 0, relative = 0;
+  violateGroup records;
+};
+
+struct linkageInputs {
+  const config& conf;
+  const dataSet& data;
+  int a;
+  float threshold;
+  linkageBudget budget;
+};
+
+// Solves one signature set with `groups` (whose sigNo it sets), writing the
+// progress lines to the calling thread's progress stream and the records to
+// `violateFile`.
+setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures, int size, int index,
+                             equivalenceClass& groups, FILE* violateFile) {
+  setOutcome result;
+  if (signatures.count() == 0) return result;
+  result.hasSignature = true;
+  FILE* out = progressStream();
+  std::fprintf(out, "Creating tuple map signature...\n");
+  const std::vector<int> tupleMap = sig_createTupleMapSignature(signatures, in.data.noOfTuple);
+  sig_createSigNoForAllEqClass(groups, tupleMap);
+  std::fprintf(out, "Finding inital vectors...\n");
+  std::vector<float> trueProportion;
+  const std::vector<float> initial = calViolation_getInitialVector(groups, signatures, in.a, trueProportion);
+  std::fprintf(out, "Creating expressions...\n");
+  compiledSystem system(groups, signatures, tupleMap, in.a, in.budget, setName(size, index, signatures));
+  if (!system.error().empty()) {
+    result.error = system.error();
+    return result;
+  }
+  result.closedFormGroups = system.closedFormGroups();
+  const newtonResult newton = compiledNewton(system, initial);
+  result.outcome = newton.outcome;
+  if (!newton.solution) return result;
+  const std::vector<float>& solution = *newton.solution;
+  result.solved = true;
+  result.absolute = violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), in.a, result.relative);
+  std::fprintf(out, " Finding Violated tuples from no signatures...");
+  findViolationFromNoSignature(in.conf, signatures, result.records, groups, in.a, system, solution, in.threshold);
+  std::fprintf(out, " (no. of violated tuples = %d)\n", result.records.noOfViolateTuple());
+  violateGroup_print(violateFile, result.records, in.data, groups, in.a, solution);
+  return result;
+}
+
+// The run's running totals, updated set by set in set order.
+struct linkageTotals {
   violateStatistics stats = violateStatistics_new();
-  std::vector<float> maxProb(data.noOfTuple, 0.0f);
-  sigGroupGroup level = sig_createRealSignatureForMultipleAttr(data, sampleSize);
-  int size = 1;
   int solved = 0;
   double absoluteSum = 0, relativeSum = 0;
-  std::vector<char> closedFormUsed(groups.noOfEqTuple(), 0);  // groups evaluated in closed form in some set
-  while (level.count() >= 1) {
-    std::printf(" ~~~~ Processing signature of size %d...\n", size);
-    for (int index = 0; index < level.count(); ++index) {
-      const sigGroup& signatures = level.items[index];
-      if (signatures.count() == 0) continue;
-      std::printf("Creating tuple map signature...\n");
-      const std::vector<int> tupleMap = sig_createTupleMapSignature(signatures, data.noOfTuple);
-      sig_createSigNoForAllEqClass(groups, tupleMap);
-      std::printf("Finding inital vectors...\n");
-      std::vector<float> trueProportion;
-      const std::vector<float> initial = calViolation_getInitialVector(groups, signatures, a, trueProportion);
-      std::printf("Creating expressions...\n");
-      compiledSystem system(groups, signatures, tupleMap, a, budget, setName(size, index, signatures));
-      if (!system.error().empty()) fatalMessage("%s", system.error().c_str());
-      for (int g : system.closedFormGroups()) closedFormUsed[g] = 1;
-      const std::optional<std::vector<float>> solution = compiledNewton(system, initial);
-      if (!solution) continue;
-      double relative = 0;
-      absoluteSum += violate_calculateRealEstDiff(trueProportion, *solution, signatures.count(), a, relative);
-      relativeSum += relative;
-      ++solved;
-      std::printf(" Finding Violated tuples from no signatures...");
-      violateGroup records;
-      findViolationFromNoSignature(conf, signatures, records, groups, a, system, *solution, threshold, maxProb);
-      std::printf(" (no. of violated tuples = %d)\n", records.noOfViolateTuple());
-      violateStatistics_update(stats, records);
-      violateGroup_print(violateFile, records, data, groups, a, *solution);
+  violationResult result;
+  std::vector<char> closedFormUsed;  // per group: evaluated in closed form in some set
+
+  void take(const setOutcome& set) {
+    for (int g : set.closedFormGroups) closedFormUsed[g] = 1;
+    if (!set.hasSignature) {
+      ++result.outcomes.noSignature;
+      return;
     }
-    sigGroupGroup next = sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
-    level = std::move(next);
-    ++size;
+    result.outcomes.count(set.outcome);
+    if (!set.solved) return;
+    absoluteSum += set.absolute;
+    relativeSum += set.relative;
+    ++solved;
+    violateStatistics_update(stats, set.records);
+    violateGroup_raiseMaxProb(set.records, result.maxProb);
   }
+};
+
+// An in-memory stream, released with its buffer.
+struct memoryStream {
+  char* buffer = nullptr;
+  size_t length = 0;
+  FILE* stream = nullptr;
+  memoryStream() : stream(open_memstream(&buffer, &length)) {
+    if (!stream) fatalMessage("Out of memory while buffering the output of a signature set.\n");
+  }
+  ~memoryStream() {
+    if (stream) std::fclose(stream);
+    std::free(buffer);
+  }
+  memoryStream(const memoryStream&) = delete;
+  memoryStream& operator=(const memoryStream&) = delete;
+  // Closes the stream; buffer and length then hold everything written.
+  void finish() {
+    std::fclose(stream);
+    stream = nullptr;
+  }
+  void copyTo(FILE* to) const {
+    if (length > 0) std::fwrite(buffer, 1, length, to);
+  }
+};
+
+// One signature set on its way through the pool: its own buffers and result.
+struct setJob {
+  std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
+  int size = 0, index = 0;
+  bool firstOfLevel = false;
+  memoryStream out, violate;
+  setOutcome result;
+};
+
+}  // namespace
+
+violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
+                                   float threshold, equivalenceClass& groups, const runOptions& options) {
+  linkageBudget budget = linkageBudget::fromEnvironment();
+  budget.closedFormForAll = options.closedForm;
+  const linkageInputs in{conf, data, data.domainSize[data.noOfAttr - 1], threshold, budget};
+  linkageTotals totals;
+  totals.result.maxProb.assign(data.noOfTuple, 0.0f);
+  totals.closedFormUsed.assign(groups.noOfEqTuple(), 0);
+  auto level = std::make_shared<const sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
+  const int workers = orderedPool_threadCount(options.threads);
+  const bool compress = options.compressViolations;
+
+  if (workers == 1) {
+    for (int size = 1; level->count() >= 1; ++size) {
+      std::printf(" ~~~~ Processing signature of size %d...\n", size);
+      for (int index = 0; index < level->count(); ++index) {
+        FILE* records = compress ? openGzipMember(violateFile) : violateFile;
+        if (!records) fatalMessage("Out of memory while compressing the violation listing.\n");
+        const setOutcome set = solveSignatureSet(in, level->items[index], size, index, groups, records);
+        if (compress) std::fclose(records);
+        if (!set.error.empty()) fatalMessage("%s", set.error.c_str());
+        totals.take(set);
+      }
+      level = std::make_shared<const sigGroupGroup>(
+          sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
+    }
+  } else {
+    // Every worker sets the sigNo of its own copy of the groups, made when it
+    // takes its first set (the groups are only read meanwhile).
+    std::vector<std::unique_ptr<equivalenceClass>> workerGroups(workers);
+    std::deque<setJob> jobs;  // stable addresses; the oldest at index `emitted`
+    orderedPool pool(workers, 4 * workers);
+    auto submitLevel = [&](const std::shared_ptr<const sigGroupGroup>& sets, int size) {
+      for (int index = 0; index < sets->count(); ++index) {
+        setJob& job = jobs.emplace_back();
+        job.level = sets;
+        job.size = size;
+        job.index = index;
+        job.firstOfLevel = index == 0;
+        // The records wait compressed: a set's listing can run to megabytes,
+        // and many sets may be waiting behind a slow one. Without the option
+        // they are compressed at the fastest level and expanded on emission.
+        FILE* records = openGzipMember(job.violate.stream, compress ? -1 : 1);
+        if (!records) {
+          pool.stop();
+          fatalMessage("Out of memory while compressing the violation listing.\n");
+        }
+        pool.submit([&job, &in, &groups, &workerGroups, records](int worker) {
+          if (!workerGroups[worker]) workerGroups[worker] = std::make_unique<equivalenceClass>(groups);
+          {
+            progressRedirect redirect(job.out.stream);
+            job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index,
+                                           *workerGroups[worker], records);
+          }
+          std::fclose(records);
+          job.out.finish();
+          job.violate.finish();
+          job.level.reset();
+        });
+      }
+      return sets->count();
+    };
+    // Emits the oldest `count` sets in order: their lines, their records and
+    // their share of the totals.
+    size_t emitted = 0;
+    auto emitOldest = [&](int count) {
+      for (int k = 0; k < count; ++k, ++emitted) {
+        pool.waitFor(emitted);
+        setJob& job = jobs.front();
+        if (job.firstOfLevel) std::printf(" ~~~~ Processing signature of size %d...\n", job.size);
+        job.out.copyTo(stdout);
+        if (!job.result.error.empty()) {
+          pool.stop();
+          fatalMessage("%s", job.result.error.c_str());
+        }
+        if (compress) {
+          job.violate.copyTo(violateFile);
+        } else if (!gunzipTo(job.violate.buffer, job.violate.length, violateFile)) {
+          pool.stop();
+          fatalMessage("Out of memory while buffering the violation listing.\n");
+        }
+        totals.take(job.result);
+        jobs.pop_front();
+        pool.release();
+      }
+    };
+    int size = 1;
+    int pending = level->count() >= 1 ? submitLevel(level, size) : 0;
+    while (pending > 0) {
+      // The next size is built and queued before this size is emitted, so
+      // the workers never wait for the end of a size.
+      auto next = std::make_shared<const sigGroupGroup>(
+          sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
+      level.reset();
+      const int queued = next->count() >= 1 ? submitLevel(next, size + 1) : 0;
+      emitOldest(pending);
+      pending = queued;
+      level = std::move(next);
+      ++size;
+    }
+  }
+
   std::vector<int> closedFormSizes;
   for (int g = 0; g < groups.noOfEqTuple(); ++g)
-    if (closedFormUsed[g]) closedFormSizes.push_back(groups.eqTuple[g].noOfMember());
+    if (totals.closedFormUsed[g]) closedFormSizes.push_back(groups.eqTuple[g].noOfMember());
   if (!closedFormSizes.empty()) std::fprintf(stderr, "%s", closedForm_usageLine(closedFormSizes).c_str());
-  const double absoluteAverage = solved == 0 ? 0.0 : absoluteSum / solved;
-  const double relativeAverage = solved == 0 ? 0.0 : relativeSum / solved;
+  const double absoluteAverage = totals.solved == 0 ? 0.0 : totals.absoluteSum / totals.solved;
+  const double relativeAverage = totals.solved == 0 ? 0.0 : totals.relativeSum / totals.solved;
   FILE* statFile = openResultFile("violateStat.txt");
-  violateStatistics_print(statFile, stats);
+  violateStatistics_print(statFile, totals.stats);
   std::fprintf(statFile, "\n");
   std::fprintf(statFile, "%.10f\n", absoluteAverage);
   std::fprintf(statFile, "%.10f\n", relativeAverage);
   closeResultFile(statFile);
-  return maxProb;
+  return std::move(totals.result);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "linkage/compiledSystem.h"
 #include "model/equivalence.h"
 #include "setup/config.h"
 #include "setup/readData.h"
+#include "setup/runOptions.h"
 #include "signature/signature.h"
 
 // One violating (tuple, sensitive value) pair found in one signature set.
@@ -41,8 +43,37 @@ struct violateStatistics {
   int noOfUpdate = 0;
 };
 
+// The signature sets of one linkage run by how they ended: the solver's
+// outcome, or no signature at all (the set is skipped).
+struct linkageOutcomes {
+  int converged = 0;
+  int iterationLimit = 0;
+  int diverged = 0;
+  int inverseFailedInitial = 0;
+  int inverseFailedTaken = 0;
+  int inverseFailedRefused = 0;
+  int noSignature = 0;
+
+  void count(newtonOutcome outcome);
+  int total() const;
+  // The sets with a solution: converged, or a point taken after a failed inverse.
+  int solved() const;
+};
+
+// One line (with its line break) summing up the outcomes, for standard error.
+std::string linkageOutcomes_summary(const linkageOutcomes& outcomes);
+
+// What the linkage attack leaves for the run's report.
+struct violationResult {
+  std::vector<float> maxProb;  // per tuple, its highest recorded linkage probability (0 when none)
+  linkageOutcomes outcomes;
+};
+
 inline violateStatistics violateStatistics_new() { return {}; }
 void violateStatistics_update(violateStatistics& stats, const violateGroup& group);
+// The same update for a set of c records whose probabilities, added up in
+// record order in double precision, come to `total`.
+void violateStatistics_add(violateStatistics& stats, int c, double total);
 void violateStatistics_print(FILE* stream, const violateStatistics& stats);
 
 // The initial point (average group share of every value over the tuples with a
@@ -55,11 +86,12 @@ double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, co
                                     int a, double& relative);
 float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, const std::vector<float>& weights,
                                     const std::vector<possWorld>& worlds);
-// Appends the records of one signature set and raises each recorded tuple's
-// highest probability in maxProb.
+// Appends the records of one signature set.
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
                                   const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold, std::vector<float>& maxProb);
+                                  const std::vector<float>& solution, float threshold);
+// maxProb[id] <- prob for every record, in record order, whose prob exceeds it.
+void violateGroup_raiseMaxProb(const violateGroup& records, std::vector<float>& maxProb);
 void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
                         int a, const std::vector<float>& solution);
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
@@ -67,7 +99,20 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
 
 // The linkage attack over every signature set, size 1 upwards; writes the
 // records to `violateFile` and the statistics to "violateStat.txt", and
-// returns per tuple its highest recorded linkage probability (0 when none).
-// Stops the run with a message when a set's system exceeds the work budget.
-std::vector<float> calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize, float threshold,
-                        equivalenceClass& groups);
+// returns per tuple its highest recorded linkage probability (0 when none)
+// and how the sets ended. Stops the run with a message when a set's system
+// exceeds the work budget.
+//
+// The sets are independent systems: with options.threads other than 1 they
+// are solved on that many worker threads (0: one per hardware thread), each
+// set writing its standard-output lines and records into buffers of its own
+// that are emitted in set order, and the statistics, error sums and per-tuple
+// maxima are combined in set order, so every output is byte for byte the
+// serial run's. With 1 the sets are solved one after another on the calling
+// thread, writing straight to standard output and `violateFile`.
+//
+// With options.compressViolations the records of every set go to
+// `violateFile` as one gzip member (none for a set without records), the same
+// bytes serially and in parallel.
+violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
+                                   float threshold, equivalenceClass& groups, const runOptions& options);

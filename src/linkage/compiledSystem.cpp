@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "linkage/closedForm.h"
+#include "setup/runtime.h"
 #include "setup/textFormat.h"
 
 namespace {
@@ -93,7 +94,6 @@ linkageBudget linkageBudget::fromEnvironment() {
     const long long v = std::strtoll(env, &end, 10);
     if (end != env && *end == '\0' && errno == 0 && v > b.limit) b.limit = v;
   }
-  if (const char* env = std::getenv("MICROANON_CLOSED_FORM")) b.closedFormForAll = std::strcmp(env, "all") == 0;
   return b;
 }
 
@@ -170,6 +170,15 @@ compiledGroup buildStructure(const std::vector<worldMonomial>& weights, const st
       cg.partStart.push_back(static_cast<int>(cg.partList.size()));
     }
   }
+  // A system holds thousands of structures for all its iterations, and a
+  // worker thread holds one system: no growth slack is kept.
+  for (auto* v : {&cg.weightStart, &cg.weightVar, &cg.weightPower, &cg.vars, &cg.derivativeStart, &cg.derivativeVar,
+                  &cg.derivativePower, &cg.survivingStart, &cg.survivingList, &cg.entryRow, &cg.matchingStart,
+                  &cg.matchingList, &cg.partStart, &cg.partList})
+    v->shrink_to_fit();
+  for (auto* v : {&cg.weightHasCoefficient, &cg.derivativeSurvives, &cg.derivativeConstantOnly, &cg.entryScaled})
+    v->shrink_to_fit();
+  for (auto* v : {&cg.weightCoefficient, &cg.derivativeCoefficient, &cg.entryCount}) v->shrink_to_fit();
   return cg;
 }
 
@@ -520,9 +529,9 @@ void compiledSystem::evaluateJacobian(const float* x, float* j) {
   }
 }
 
-std::optional<std::vector<float>> compiledNewton(compiledSystem& system, const std::vector<float>& x0) {
-  std::printf("Creating the matrix expression...\n");
+newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0) {
+  std::fprintf(progressStream(), "Creating the matrix expression...\n");
   const int n = system.size();
-  for (int i = 0; i < n; ++i) std::printf("  For the %d-th expression (of %d terms)...\n", i, n);
+  for (int i = 0; i < n; ++i) std::fprintf(progressStream(), "  For the %d-th expression (of %d terms)...\n", i, n);
   return newton_solve(system, x0);
 }

@@ -35,7 +35,7 @@ struct linkageBudget {
   // The fixed default; MICROANON_LINKAGE_BUDGET may raise it.
   static constexpr long long defaultLimit = 50'000'000;
   // Closed form for every group with two or more worlds, not only for those
-  // beyond the budget; MICROANON_CLOSED_FORM=all sets it.
+  // beyond the budget (the option --closed-form).
   bool closedFormForAll = false;
   static linkageBudget fromEnvironment();
 };
@@ -112,5 +112,5 @@ class compiledSystem : public equationSystem {
 };
 
 // Prints "Creating the matrix expression...\n" and the per-equation lines that
-// building the symbolic Jacobian prints, then solves from x0.
-std::optional<std::vector<float>> compiledNewton(compiledSystem& system, const std::vector<float>& x0);
+// building the symbolic Jacobian prints, then solves from x0 (see newton_solve).
+newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0);

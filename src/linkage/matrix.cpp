@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "setup/runtime.h"
+
 namespace {
 
 void resizeLike(mR& dst, int rows, int cols) {
@@ -68,7 +70,7 @@ int inverse_mR(const mR& A, mR& B) {
             }
         }
         if (largest == 0.0) {
-            std::printf("\n inverse_mR error - A determinant is Zero\n");
+            std::fprintf(progressStream(), "\n inverse_mR error - A determinant is Zero\n");
             return 0;
         }
         if (pivotRow != c) {

@@ -5,6 +5,7 @@
 
 #include "linkage/differentiation.h"
 #include "linkage/matrix.h"
+#include "setup/runtime.h"
 
 namespace {
 
@@ -36,39 +37,49 @@ int newtow_isConvergence(const float* oldPoint, const float* newPoint, int n) {
 }
 
 void vector_print(const float* v, int n) {
-    std::printf("(");
+    std::fprintf(progressStream(), "(");
     for (int i = 0; i < n; ++i) {
-        if (i > 0) std::printf(", ");
-        std::printf("%.4f", static_cast<double>(v[i]));
+        if (i > 0) std::fprintf(progressStream(), ", ");
+        std::fprintf(progressStream(), "%.4f", static_cast<double>(v[i]));
     }
-    std::printf(")");
+    std::fprintf(progressStream(), ")");
 }
 
-std::optional<std::vector<float>> newton_solve(equationSystem& system, const std::vector<float>& x0) {
+namespace {
+
+bool isWithinUnitInterval(const std::vector<float>& v) {
+    for (float c : v)
+        if (!(c >= 0.0f && c <= 1.0f)) return false;
+    return true;
+}
+
+}  // namespace
+
+newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0) {
     const int n = system.size();
     mR x(n, 1), xNew(n, 1), f(n, 1), step(n, 1), jacobian(n, n), inverse(n, n);
     x.element = x0;
-    int iteration = 1;
-    bool done = false;
-    while (!done) {
-        std::printf("Iteration No. %d....", iteration);
-        if (iteration > kMaxIterations) return std::nullopt;
+    for (int iteration = 1;; ++iteration) {
+        std::fprintf(progressStream(), "Iteration No. %d....", iteration);
+        if (iteration > kMaxIterations) return {newtonOutcome::iterationLimit, std::nullopt};
         system.evaluateJacobian(x.element.data(), jacobian.element.data());
-        done = true;
-        if (!inverse_mR(jacobian, inverse)) break;  // x stays the current point
+        if (!inverse_mR(jacobian, inverse)) {
+            if (iteration == 1) return {newtonOutcome::inverseFailedInitial, std::move(x.element)};
+            if (isWithinUnitInterval(x.element)) return {newtonOutcome::inverseFailedTaken, std::move(x.element)};
+            return {newtonOutcome::inverseFailedRefused, std::nullopt};
+        }
         system.evaluateF(x.element.data(), f.element.data());
         mul_mR(inverse, f, step);
         sub_mR(x, step, xNew);
-        if (newton_isContainValid(xNew.element.data(), n)) {
-            done = newtow_isConvergence(x.element.data(), xNew.element.data(), n) != 0;
-            x.element.swap(xNew.element);
-        }
-        std::printf("    ");
+        const bool valid = newton_isContainValid(xNew.element.data(), n) != 0;
+        const bool converged = valid && newtow_isConvergence(x.element.data(), xNew.element.data(), n) != 0;
+        if (valid) x.element.swap(xNew.element);
+        std::fprintf(progressStream(), "    ");
         vector_print(x.element.data(), n);
-        std::printf("\n");
-        ++iteration;
+        std::fprintf(progressStream(), "\n");
+        if (!valid) return {newtonOutcome::diverged, std::nullopt};
+        if (converged) return {newtonOutcome::converged, std::move(x.element)};
     }
-    return std::move(x.element);
 }
 
 symbolicJacobian newton_createMatrixExpression(const std::vector<std::unique_ptr<term>>& equations) {
@@ -76,7 +87,7 @@ symbolicJacobian newton_createMatrixExpression(const std::vector<std::unique_ptr
     symbolicJacobian jacobian;
     jacobian.reserve(static_cast<std::size_t>(n) * n);
     for (int i = 0; i < n; ++i) {
-        std::printf("  For the %d-th expression (of %d terms)...\n", i, n);
+        std::fprintf(progressStream(), "  For the %d-th expression (of %d terms)...\n", i, n);
         for (int j = 0; j < n; ++j) jacobian.push_back(term_differentiate(equations[i].get(), j));
     }
     return jacobian;
@@ -104,7 +115,7 @@ void treeEquationSystem::evaluateJacobian(const float* x, float* j) {
 
 std::optional<std::vector<float>> newton_main(const std::vector<std::unique_ptr<term>>& equations,
                                               const std::vector<float>& x0) {
-    std::printf("Creating the matrix expression...\n");
+    std::fprintf(progressStream(), "Creating the matrix expression...\n");
     treeEquationSystem system(equations);
-    return newton_solve(system, x0);
+    return newton_solve(system, x0).solution;
 }

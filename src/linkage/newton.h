@@ -26,16 +26,36 @@ public:
     virtual void evaluateJacobian(const float* x, float* j) = 0;
 };
 
+// How one iteration ended. Only converged, inverseFailedInitial and
+// inverseFailedTaken give a solution.
+enum class newtonOutcome {
+    converged,             // two successive non-negative points close together
+    iterationLimit,        // 100 iterations without convergence
+    diverged,              // an iterate had a NaN or infinite component
+    inverseFailedInitial,  // the first Jacobian could not be inverted: x0 is taken
+    inverseFailedTaken,    // a later Jacobian could not be inverted, the current point lies in [0, 1]: taken
+    inverseFailedRefused,  // a later Jacobian could not be inverted, the current point leaves [0, 1]: refused
+};
+
+struct newtonResult {
+    newtonOutcome outcome = newtonOutcome::iterationLimit;
+    std::optional<std::vector<float>> solution;  // empty when the outcome gives none
+};
+
 // The iteration from x0. Each iteration prints "Iteration No. %d...." and,
 // when the Jacobian could be inverted, four blanks, the current point and a
-// line break. Returns:
+// line break. The result is:
 // - the converged point;
-// - the previous point when an iterate has a NaN or infinite component;
+// - no solution when an iterate has a NaN or infinite component: the
+//   iteration was running away, and the point it left is not a root (the
+//   iterate's line is still printed, with the point kept);
 // - the current point when the Jacobian cannot be inverted (after the
-//   inverse's message when it is singular), so x0 itself on iteration 1;
-// - nullopt after 100 completed iterations without convergence (the header of
-//   iteration 101 is then the last output).
-std::optional<std::vector<float>> newton_solve(equationSystem& system, const std::vector<float>& x0);
+//   inverse's message when it is singular): x0 itself on iteration 1; a later
+//   point only when every component lies within [0, 1], since it is an
+//   unconverged iterate and a probability outside [0, 1] is no estimate;
+// - no solution after 100 completed iterations without convergence (the
+//   header of iteration 101 is then the last output).
+newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0);
 
 // 0 when a component is NaN, +inf or -inf, else 1.
 int newton_isContainValid(const float* v, int n);
@@ -78,6 +98,6 @@ private:
 };
 
 // Prints "Creating the matrix expression...\n", builds the tree system and
-// solves it from x0 (see newton_solve).
+// solves it from x0 (see newton_solve); the solution or nullopt.
 std::optional<std::vector<float>> newton_main(const std::vector<std::unique_ptr<term>>& equations,
                                               const std::vector<float>& x0);

@@ -43,8 +43,10 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   const float threshold = 1.0f / conf.l;
   const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
   std::printf(" Sample threshold = %d\n", sampleSize);
-  FILE* violate = openResultFile("violate.txt");
-  const std::vector<float> prob = calculateViolation(violate, conf, data, sampleSize, threshold, groups);
+  FILE* violate = openResultFile(context.options.compressViolations ? "violate.txt.gz" : "violate.txt");
+  const violationResult result =
+      calculateViolation(violate, conf, data, sampleSize, threshold, groups, context.options);
+  const std::vector<float>& prob = result.maxProb;
   closeResultFile(violate);
 
   std::printf("Cacluting prob ....\n");
@@ -74,4 +76,5 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   writeTimeFile({{userTotal, systemTotal}, {userTimeBetween(t0, t1), systemTimeBetween(t0, t1)}});
   closeResultFile(debug);
   context.debug = nullptr;
+  std::fputs(linkageOutcomes_summary(result.outcomes).c_str(), stderr);
 }

@@ -9,6 +9,7 @@
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "setup/runOptions.h"
 #include "setup/runtime.h"
 
 // What every anonymizer receives: the inputs of the run, checked at start-up.
@@ -28,6 +29,7 @@ struct runContext {
   const dimensionSetSet& sensitiveSets;  // empty unless the mode reads them
   FILE* debug = nullptr;                 // the run's debug.txt once the frame has opened it
   timeSnapshot t1{};                     // end of the pre-processing, for an anonymizer that takes it itself
+  runOptions options{};                  // the command-line options
 };
 
 using anonymizer = std::function<equivalenceClass(runContext&)>;

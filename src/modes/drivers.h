@@ -26,3 +26,13 @@ void signatureListing(runContext& context);  // mode 31: the signature listing
 void tclose_singleExecution(runContext& context);  // mode 44: full-domain t-closeness with the evaluation report
 linkageVariant tclosenessLinkage();                 // mode 52: linkage analysis of a t-closeness table
 linkageVariant kAlphaFullSpaceLinkage();            // mode value 11: linkage analysis of a full-domain (alpha,k) table
+
+// topDownModes.cpp
+// The driver of mode 42: top-down (alpha,k)-anonymity with distortion and the
+// evaluation report; returns the class, so that mode 53 can use the whole
+// driver as its anonymizer.
+equivalenceClass mechDistortionMain(runContext& context);
+void topDownDistortion_main(runContext& context);  // mode 42
+// Mode 42 rejects k < 1, alpha <= 0 and a table of fewer than k tuples at start-up.
+std::string topDownDistortionCheck(const config& conf, const dataSet& data, const std::vector<genHierarchy>& tables);
+linkageVariant topDownDistortionLinkage();  // mode 53: linkage analysis of a top-down table with distortion

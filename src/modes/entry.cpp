@@ -4,6 +4,7 @@
 
 #include "model/anonymizer.h"
 #include "model/sensitiveSet.h"
+#include "modes/options.h"
 #include "modes/registry.h"
 #include "setup/config.h"
 #include "setup/readData.h"
@@ -18,7 +19,10 @@ T take(readResult<T> r) {
 }
 }  // namespace
 
-int entry_main() {
+int entry_main(int argc, const char* const* argv) {
+  runOptions options;
+  const int status = parseRunOptions(argc, argv, options);
+  if (status >= 0) return status;
   config conf = take(readConfig("conf.txt"));
   dataSet data = take(readData(conf));
   std::vector<genHierarchy> tables = take(readGen(conf, data));
@@ -45,6 +49,7 @@ int entry_main() {
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
 
   runContext context{data, conf, tables, sensitiveSets};
+  context.options = options;
   runMode(*info, context);
   return 0;
 }

@@ -23,7 +23,9 @@ const std::vector<modeInfo> kModes = {
     {.mode = 41, .description = "anatomy with the evaluation report", .needs = kEvaluation, .run = anatomy_main},
     {.mode = 42,
      .description = "top-down (alpha,k)-anonymity with distortion and the evaluation report",
-     .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true}},
+     .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true},
+     .check = topDownDistortionCheck,
+     .run = topDownDistortion_main},
     {.mode = 43,
      .description = "injector bucketization with the evaluation report",
      .needs = kEvaluation,
@@ -44,7 +46,8 @@ const std::vector<modeInfo> kModes = {
      .linkage = tclosenessLinkage},
     {.mode = 53,
      .description = "linkage analysis of a top-down table with distortion",
-     .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true}},
+     .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true},
+     .linkage = topDownDistortionLinkage},
 };
 }  // namespace
 

@@ -104,3 +104,13 @@ void writeTimeFile(std::initializer_list<timePair> spans) {
   }
   closeResultFile(timeFile);
 }
+
+namespace {
+thread_local FILE* t_progressStream = nullptr;
+}  // namespace
+
+FILE* progressStream() { return t_progressStream ? t_progressStream : stdout; }
+
+progressRedirect::progressRedirect(FILE* stream) : previous_(t_progressStream) { t_progressStream = stream; }
+
+progressRedirect::~progressRedirect() { t_progressStream = previous_; }

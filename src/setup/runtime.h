@@ -52,3 +52,21 @@ struct timePair {
 };
 // Creates time.txt with "%.6f\n" user and "%.6f\n\n" system time per span.
 void writeTimeFile(std::initializer_list<timePair> spans);
+
+// The stream the calling thread's progress lines go to: standard output
+// unless redirected. A worker solving one signature set redirects its lines
+// into the set's own buffer, so that the lines of all sets reach standard
+// output in set order.
+FILE* progressStream();
+
+// Redirects the calling thread's progress stream for the object's lifetime.
+class progressRedirect {
+ public:
+  explicit progressRedirect(FILE* stream);
+  ~progressRedirect();
+  progressRedirect(const progressRedirect&) = delete;
+  progressRedirect& operator=(const progressRedirect&) = delete;
+
+ private:
+  FILE* previous_;
+};

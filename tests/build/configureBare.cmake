@@ -1,6 +1,6 @@
 # Configures the project as on a machine without GoogleTest and libcsv: the configuration
 # must succeed, leave the tests and the import tool out and say so, so that the harness
-# builds with the compiler and CMake alone.
+# builds with the compiler, CMake, CLI11 and zlib alone.
 # Run as: cmake -DSOURCE_DIR=... -DWORK_DIR=... -P configureBare.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(

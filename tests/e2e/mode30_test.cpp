@@ -26,11 +26,22 @@ void writeLinkageInputs(const scratchDir& dir, const std::string& data, int noOf
   dir.write("conf.txt", confText(f));
 }
 
-void expectRunMatches(const std::string& fixture) {
+// Standard error goes to a file outside the folder's result files.
+commandResult runHarnessKeepingErrors(const scratchDir& dir, std::string& errors) {
+  const std::filesystem::path errorFile = dir.path() / ".stderr";
+  const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2>'" + errorFile.string() + "'");
+  errors = dir.read(".stderr");
+  return r;
+}
+
+// The fixture's expected files; `outcomes` is the summary line on standard error.
+void expectRunMatches(const std::string& fixture, const std::string& outcomes) {
   scratchDir dir;
   dir.copyFrom(fixture);
-  const commandResult r = runHarness(dir);
+  std::string errors;
+  const commandResult r = runHarnessKeepingErrors(dir, errors);
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(errors, outcomes);
   EXPECT_EQ(maskTimes(r.output), readSourceFile(fixture + "/expected_stdout.txt"));
   EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
   EXPECT_EQ(dir.read("violateStat.txt"), readSourceFile(fixture + "/expected_violateStat.txt"));
@@ -40,14 +51,26 @@ void expectRunMatches(const std::string& fixture) {
   EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
 }
 
-TEST(Mode30, GroupsWithoutWorldsAsWorkedOutByHand) { expectRunMatches("tests/e2e/fixtures/mode30-noworlds"); }
+TEST(Mode30, GroupsWithoutWorldsAsWorkedOutByHand) {
+  expectRunMatches("tests/e2e/fixtures/mode30-noworlds",
+                   "Signature sets: 1, solved 1; converged 1, iteration limit 0, diverged 0, inverse failed 0 (initial "
+                   "point taken 0, current point taken 0, refused 0), no signature 0\n");
+}
 
 // Nine tuples in four anatomy groups with two or three possible worlds each; three signature
 // sets: one whose Newton iteration never settles, one that converges, one whose Jacobian is
 // singular (see the fixture's README and expected.py, which derive every expected byte).
-TEST(Mode30, GroupsWithWorldsMatchTheIndependentWorking) { expectRunMatches("tests/e2e/fixtures/mode30-hand"); }
+TEST(Mode30, GroupsWithWorldsMatchTheIndependentWorking) {
+  expectRunMatches("tests/e2e/fixtures/mode30-hand",
+                   "Signature sets: 3, solved 2; converged 1, iteration limit 1, diverged 0, inverse failed 1 (initial "
+                   "point taken 1, current point taken 0, refused 0), no signature 0\n");
+}
 
-TEST(Mode30, SmallExampleRegression) { expectRunMatches("tests/e2e/fixtures/mode30-small"); }
+TEST(Mode30, SmallExampleRegression) {
+  expectRunMatches("tests/e2e/fixtures/mode30-small",
+                   "Signature sets: 3, solved 3; converged 3, iteration limit 0, diverged 0, inverse failed 0 (initial "
+                   "point taken 0, current point taken 0, refused 0), no signature 0\n");
+}
 
 TEST(Mode30, MissingSensitiveSetFileStopsBeforeAnyResultFile) {
   scratchDir dir;
@@ -72,7 +95,7 @@ TEST(Mode30, AGroupBeyondTheWorkBudgetIsAnalysedInClosedForm) {
   writeLinkageInputs(dir, data, 8001, 2, 1, 8000);
   const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2>stderr.txt");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("stderr.txt"), "Linkage analysis: 1 group evaluated in closed form, sizes 8001\n");
+  EXPECT_EQ(splitLines(dir.read("stderr.txt"))[0], "Linkage analysis: 1 group evaluated in closed form, sizes 8001");
   EXPECT_NE(r.output.find("Iteration No. 1....    (0.9999, 0.0001)\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("no of violations     : 0\n"), std::string::npos) << r.output;
   EXPECT_EQ(dir.read("violate.txt"), "");

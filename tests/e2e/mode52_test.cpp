@@ -32,11 +32,11 @@ TEST(Mode52, TwoGroupsAfterATieMatchTheIndependentWorking) { expectRunMatches("t
 // t-closeness groups are large: N tuples, QID 0 alternating, the sensitive code
 // on every fourth tuple. Each QID value holds a different share of the
 // sensitive code, so only the top passes: one group of all N members with N/4
-// sensitive ones, whose possible worlds exceed the work budget (at 800 tuples
-// their number is beyond the double range). The group is analysed in closed
+// sensitive ones, whose possible worlds exceed the work budget (at 1,600
+// tuples their number, C(1600, 400), is beyond the double range). The group is analysed in closed
 // form; the group's share, 0.25, solves the equations and stays below 1/l.
 TEST(Mode52, ALargeGroupIsAnalysedInClosedForm) {
-  for (const int noOfTuple : {200, 800}) {
+  for (const int noOfTuple : {200, 1600}) {
     scratchDir dir;
     std::string data;
     for (int t = 0; t < noOfTuple; ++t) data += std::to_string(t % 2) + (t % 4 == 1 ? " 1\n" : " 0\n");
@@ -55,8 +55,8 @@ TEST(Mode52, ALargeGroupIsAnalysedInClosedForm) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find(" --------------- No. of Eq. Classes (in Injector) : 1 -------\n"), std::string::npos)
         << r.output;
-    EXPECT_EQ(dir.read("stderr.txt"),
-              "Linkage analysis: 1 group evaluated in closed form, sizes " + std::to_string(noOfTuple) + "\n");
+    EXPECT_EQ(splitLines(dir.read("stderr.txt"))[0],
+              "Linkage analysis: 1 group evaluated in closed form, sizes " + std::to_string(noOfTuple));
     EXPECT_NE(r.output.find("no of violations     : 0\n"), std::string::npos) << r.output;
   }
 }

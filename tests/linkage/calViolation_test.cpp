@@ -102,7 +102,8 @@ TEST(ViolationComputation, RecordsStrictlyAboveTheThresholdAndKeepsTheHighest) {
   // World (0,1): x0 * x3; world (1,0): x1 * x2. x = (0.5, 0.5, 0.25, 0.75).
   const std::vector<float> x{0.5f, 0.5f, 0.25f, 0.75f};
   violateGroup records;
-  findViolationFromNoSignature(conf, sigs, records, c, 2, system, x, 0.25f, maxProb);
+  findViolationFromNoSignature(conf, sigs, records, c, 2, system, x, 0.25f);
+  violateGroup_raiseMaxProb(records, maxProb);
   // member 0 -> 1: 0.125 / 0.5 = 0.25, not above the threshold; member 1 -> 1: 0.75.
   ASSERT_EQ(records.noOfViolateTuple(), 1);
   EXPECT_EQ(records.violateTuple[0].id, 1);

@@ -99,7 +99,7 @@ TEST(CompiledSystem, PrintsTheSameProgressAndSolutionAsTheTrees) {
   const std::string treeOut = testing::internal::GetCapturedStdout();
   compiledSystem flat(r.groups, r.signatures, r.tupleMap, 2, linkageBudget{linkageBudget::defaultLimit}, "test");
   testing::internal::CaptureStdout();
-  const auto b = compiledNewton(flat, x0);
+  const auto b = compiledNewton(flat, x0).solution;
   const std::string flatOut = testing::internal::GetCapturedStdout();
   EXPECT_EQ(treeOut, flatOut);
   ASSERT_EQ(a.has_value(), b.has_value());

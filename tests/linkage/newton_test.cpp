@@ -107,32 +107,83 @@ public:
     int fCalls = 0, jCalls = 0;
 };
 
-captured runSolve(scriptedSystem& system, float x0) {
+struct solved {
+    newtonResult result;
+    std::string output;
+};
+
+solved runSolve(equationSystem& system, const std::vector<float>& x0) {
     testing::internal::CaptureStdout();
-    auto result = newton_solve(system, {x0});
+    auto result = newton_solve(system, x0);
     return {std::move(result), testing::internal::GetCapturedStdout()};
 }
 
-TEST(Newton, InvalidIterateReturnsThePreviousPoint) {
+TEST(Newton, ARunawayIterationHasNoSolution) {
+    // 1/x - 2 = 0 from 1.5: each step gives 2x - 2x^2, which runs off towards
+    // minus infinity until the Jacobian -1/x^2 rounds to zero. The point where
+    // the iteration stands then is no estimate of anything.
+    std::vector<termPtr> equations;
+    equations.push_back(makeOperation(
+        termList(makeUniformOperation(termList(makeConstant(1), makeVariable(0)), TERM_OP_DIV), makeConstant(2)),
+        {TERM_OP_SUB}));
+    testing::internal::CaptureStdout();
+    treeEquationSystem system(equations);
+    testing::internal::GetCapturedStdout();
+    const auto run = runSolve(system, {1.5f});
+    EXPECT_EQ(run.output,
+              "Iteration No. 1....    (-1.5000)\n"
+              "Iteration No. 2....    (-7.5000)\n"
+              "Iteration No. 3....    (-127.4999)\n"
+              "Iteration No. 4....    (-32767.4746)\n"
+              "Iteration No. 5....    (-2147480320.0000)\n"
+              "Iteration No. 6....    (-9223343449552453632.0000)\n"
+              "Iteration No. 7....    (-170140128775169841844825258458817232896.0000)\n"
+              "Iteration No. 8....\n inverse_mR error - A determinant is Zero\n");
+    EXPECT_EQ(run.result.outcome, newtonOutcome::inverseFailedRefused);
+    EXPECT_FALSE(run.result.solution.has_value());
+}
+
+TEST(Newton, ANonFiniteIterateEndsTheRunWithoutASolution) {
     scriptedSystem system;
     system.jacobian = [](float, int) { return 1.0f; };
     system.f = [](float x, int call) { return call == 0 ? x - 0.5f : std::nanf(""); };
-    const auto run = runSolve(system, 0.125f);
+    const auto run = runSolve(system, {0.125f});
     // The discarded iterate still prints its line, with the point kept.
     EXPECT_EQ(run.output, "Iteration No. 1....    (0.5000)\nIteration No. 2....    (0.5000)\n");
-    ASSERT_TRUE(run.result.has_value());
-    EXPECT_EQ(*run.result, (std::vector<float>{0.5f}));
+    EXPECT_EQ(run.result.outcome, newtonOutcome::diverged);
+    EXPECT_FALSE(run.result.solution.has_value());
 }
 
-TEST(Newton, InfiniteInverseReturnsTheCurrentPointSilently) {
-    scriptedSystem system;
-    system.jacobian = [](float, int call) { return call == 0 ? 1.0f : 1e-40f; };
-    system.f = [](float x, int) { return x - 0.5f; };
-    const auto run = runSolve(system, 0.125f);
-    EXPECT_EQ(run.output, "Iteration No. 1....    (0.5000)\nIteration No. 2....");
-    ASSERT_TRUE(run.result.has_value());
-    EXPECT_EQ(*run.result, (std::vector<float>{0.5f}));
-    EXPECT_EQ(system.fCalls, 1);
+TEST(Newton, ALaterFailedInverseTakesTheCurrentPointOnlyWithinTheUnitInterval) {
+    // The first step lands on `target`; the second Jacobian's inverse is
+    // infinite, which fails silently.
+    struct Case {
+        float target;
+        newtonOutcome outcome;
+        bool taken;
+    } cases[] = {
+        {0.5f, newtonOutcome::inverseFailedTaken, true},
+        {0.0f, newtonOutcome::inverseFailedTaken, true},
+        {1.0f, newtonOutcome::inverseFailedTaken, true},
+        {-0.25f, newtonOutcome::inverseFailedRefused, false},
+        {1.5f, newtonOutcome::inverseFailedRefused, false},
+    };
+    for (const Case& c : cases) {
+        scriptedSystem system;
+        system.jacobian = [](float, int call) { return call == 0 ? 1.0f : 1e-40f; };
+        system.f = [&c](float x, int) { return x - c.target; };
+        const auto run = runSolve(system, {0.125f});
+        testing::internal::CaptureStdout();
+        vector_print(&c.target, 1);
+        const std::string point = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(run.output, "Iteration No. 1....    " + point + "\nIteration No. 2....") << c.target;
+        EXPECT_EQ(run.result.outcome, c.outcome) << c.target;
+        ASSERT_EQ(run.result.solution.has_value(), c.taken) << c.target;
+        if (c.taken) {
+            EXPECT_EQ(*run.result.solution, (std::vector<float>{c.target}));
+        }
+        EXPECT_EQ(system.fCalls, 1);
+    }
 }
 
 TEST(Newton, ConvergenceNeedsASmallStepBetweenNonNegativePoints) {

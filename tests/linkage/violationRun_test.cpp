@@ -87,7 +87,7 @@ TEST(ViolationRun, TakesAGroupBeyondTheBudgetInClosedForm) {
   calViolationMain(context, v);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err, "Linkage analysis: 1 group evaluated in closed form, sizes 400\n");
+  EXPECT_EQ(splitLines(err)[0], "Linkage analysis: 1 group evaluated in closed form, sizes 400");
   EXPECT_NE(out.find("no of violations     : 400\n"), std::string::npos) << out;
   const std::vector<std::string> debug = splitLines(in.dir().read("debug.txt"));
   ASSERT_EQ(debug.size(), 4u + 400u + 5u);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A fixed set of worker threads running jobs whose results the caller takes
+// in submission order. Job i starts only while fewer than `window` jobs at or
+// after the oldest one not yet released are waiting, so the results held at
+// any moment stay bounded however long one job takes.
+//
+// The caller submits jobs, waits for the oldest one (waitFor), uses its
+// result and releases it (release), in order. A job receives the number of its
+// worker (0 .. threads - 1), so that it can use that worker's own scratch.
+class orderedPool {
+ public:
+  using job = std::function<void(int worker)>;
+
+  orderedPool(int threads, int window);
+  ~orderedPool();  // stops and joins the workers
+  orderedPool(const orderedPool&) = delete;
+  orderedPool& operator=(const orderedPool&) = delete;
+
+  // Index of the new job, counted from 0 in submission order.
+  std::size_t submit(job work);
+  // Blocks until job `index` has run.
+  void waitFor(std::size_t index);
+  // The caller is done with the oldest job's result: one more job may start.
+  void release();
+  // Starts no further job and joins the workers after their current jobs.
+  void stop();
+
+ private:
+  void workerLoop(int worker);
+
+  std::mutex mutex_;
+  std::condition_variable workAvailable_, jobDone_;
+  std::deque<job> jobs_;      // jobs not yet started, in order, the first at index started_
+  std::vector<bool> done_;    // per job index
+  std::size_t started_ = 0;   // jobs taken by a worker
+  std::size_t released_ = 0;  // jobs whose result the caller released
+  std::size_t window_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// Number of worker threads for `requested` (0: one per hardware thread).
+int orderedPool_threadCount(int requested);

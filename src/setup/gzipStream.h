@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// A write-only stream that compresses what is written to it and passes the
+// compressed bytes on to `target` (a file or an in-memory stream), as one
+// gzip member at `level` (zlib's levels: -1 its default, 1 fastest .. 9). Closing it (fclose) finishes the
+// member; `target` stays open. A stream that received no byte adds nothing
+// to `target`, not even an empty member.
+//
+// gzip members written one after another form one valid gzip file whose
+// decompression is the concatenation of what each member received, so a
+// listing compressed part by part decompresses to the listing itself.
+FILE* openGzipMember(FILE* target, int level = -1);
+
+// Decompresses gzip data of one or more members and writes the result to
+// `to`; false when the data are not complete gzip members.
+bool gunzipTo(const char* data, std::size_t size, FILE* to);

@@ -1,0 +1,16 @@
+#pragma once
+
+// The harness's command-line options, as the run's subsystems see them. The
+// defaults are a run without options. The command line is parsed in the
+// composition layer (src/modes/options.cpp), which also describes each option.
+struct runOptions {
+  // The linkage run writes its violation listing gzip-compressed, as
+  // "violate.txt.gz", instead of "violate.txt".
+  bool compressViolations = false;
+  // Worker threads of the linkage analysis: 0 for one per hardware thread,
+  // 1 for solving the signature sets one after another on the main thread.
+  int threads = 0;
+  // Linkage runs: every group with two or more possible worlds is evaluated
+  // in closed form, not only those beyond the work budget.
+  bool closedForm = false;
+};
