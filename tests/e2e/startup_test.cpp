@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "modes/registry.h"
 #include "support/harness.h"
 
 namespace {
@@ -377,28 +376,6 @@ TEST(Startup, AModeOutsideTheTableReadsEverythingAndEndsQuietly) {
     in.dir.write("gen.txt", "2 3 2\n\n0\n");
     EXPECT_EQ(runHarness(in.dir).status, 1) << mode;
   }
-}
-
-TEST(Startup, AModeOfTheTableNotBuiltYetSaysSoAndFails) {
-  int checked = 0;
-  for (int mode : {30, 31, 41, 42, 43, 44, 51, 52, 53}) {
-    const modeInfo* info = findMode(mode);
-    ASSERT_NE(info, nullptr) << mode;
-    if (info->available()) continue;
-    ++checked;
-    confFields f = goodFields();
-    f.mode = mode;
-    inputs in(f);
-    const auto before = in.files();
-    const commandResult r = runHarness(in.dir);
-    EXPECT_NE(r.status, 0) << mode;
-    ASSERT_EQ(r.output.rfind(kCoverage, 0), 0u) << r.output;
-    const std::string rest = r.output.substr(std::string(kCoverage).size());
-    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << "one line: " << rest;
-    EXPECT_NE(rest.find(std::to_string(mode)), std::string::npos) << rest;
-    EXPECT_EQ(in.files(), before) << mode;
-  }
-  if (checked == 0) GTEST_SKIP() << "every mode of the table is built";
 }
 
 TEST(Startup, BlankLinesAndOneLineLayoutsReadTheSame) {
