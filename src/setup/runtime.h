@@ -7,13 +7,29 @@
 // Process-level conventions shared by every driver: result files, fatal stops
 // and time snapshots.
 
-// Creates (truncates) a result file in the working directory with mode "w".
+// Result files. Every result file of a run is created here, and the run
+// guarantees that none of them poses as a result when it does not finish:
+// - a fatal error removes them (fatalExit);
+// - a failed write or close of any of them (a full disk, /dev/full) ends the
+//   run at once with "File NAME cannot be written: REASON.\n" (REASON being the
+//   system's text for the error), removes them and exits with status 1; the
+//   streams are checked where their buffers go out, so no caller checks a
+//   write of its own;
+// - SIGINT and SIGTERM remove them and end the process by that signal (a
+//   shell reports status 128 + the signal's number). The handler is installed
+//   with the first result file and only unlinks names recorded beforehand.
+// The bytes written are exactly those the caller formats.
+
+// Creates (truncates) a result file in the working directory for writing.
 // When that fails, prints "File %s cannot be opened!\n" and stops the run
 // (see fatalExit). Every file created here is remembered so that a later
-// fatal stop can remove it.
+// fatal stop or an interrupt can remove it.
 FILE* openResultFile(const char* name);
 // The same with a message line of the caller's when the file cannot be created.
 FILE* openResultFile(const char* name, const char* failureLine);
+// Writes out and closes a result file (null: nothing); a failure ends the run
+// as described above. A result file still open when the program returns is
+// closed the same way.
 void closeResultFile(FILE* file);
 // Closes `open` (a result file of this run, or null) and opens the named
 // result file again for appending, so that what follows goes after what is

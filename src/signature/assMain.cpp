@@ -10,8 +10,5 @@ void ass_main(const config& conf, const dataSet& data, const std::vector<genHier
   const tableSignatures t = sig_buildTableSignatures(conf, data);
   FILE* out = openResultFile("sig.txt");
   sig_printSignatureGroupGroupGroup(out, t.signatures, 2);
-  if (std::ferror(out) || std::fclose(out) != 0) {
-    std::printf("File %s cannot be written!\n", "sig.txt");
-    fatalExit();
-  }
+  closeResultFile(out);
 }

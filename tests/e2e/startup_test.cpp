@@ -242,7 +242,7 @@ TEST(Startup, AListingThatCannotBeWrittenIsRemoved) {
   std::filesystem::create_symlink("/dev/full", in.dir.path() / "sig.txt");  // opens, but every write fails
   const commandResult r = runHarness(in.dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Finding the global distributions...\nFile sig.txt cannot be written!\n"), std::string::npos)
+  EXPECT_NE(r.output.find("Finding the global distributions...\nFile sig.txt cannot be written: No space left on device.\n"), std::string::npos)
       << r.output;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(in.dir.path() / "sig.txt")));
 }

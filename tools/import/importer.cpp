@@ -359,7 +359,9 @@ bool checkForMode(const ImportOptions& options, const std::vector<AttributeCodin
 
 }  // namespace
 
-bool runImport(const ImportOptions& options, ImportResult& result, std::string& error) {
+namespace {
+
+bool importInMemory(const ImportOptions& options, ImportResult& result, std::string& error) {
   result = ImportResult();
   const std::string& table = options.tablePath;
   if (table.empty()) {
@@ -641,6 +643,20 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
                     ", sensitive codes " + std::to_string(senLow) + "-" + std::to_string(senHigh);
   if (!extension.empty()) result.summary += "; leaves added to the codebook: " + extension;
   result.summary += ".";
+  return true;
+}
+
+}  // namespace
+
+// Labels and column names may hold line breaks (in quotes); the message, the summary and the
+// warnings stay one line each.
+bool runImport(const ImportOptions& options, ImportResult& result, std::string& error) {
+  if (!importInMemory(options, result, error)) {
+    error = singleLine(error);
+    return false;
+  }
+  result.summary = singleLine(result.summary);
+  for (std::string& warning : result.warnings) warning = singleLine(warning);
   return true;
 }
 

@@ -164,7 +164,18 @@ std::string quoteField(const std::string& field, char delimiter) {
 }
 
 std::string atLine(const std::string& path, int line, const std::string& message) {
-  return path + ":" + std::to_string(line) + ": " + message;
+  return singleLine(path + ":" + std::to_string(line) + ": " + message);
+}
+
+std::string singleLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out.push_back(c);
+  }
+  return out;
 }
 
 std::string quoteLabel(std::string_view label) {

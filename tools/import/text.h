@@ -39,8 +39,12 @@ std::string trim(std::string_view text);
 // quotes doubled) when it holds the delimiter, a quote or a line break, as it is otherwise.
 std::string quoteField(const std::string& field, char delimiter);
 
-// "file:line: message", the form of every input error.
+// "file:line: message", the form of every input error, kept to one line (see singleLine).
 std::string atLine(const std::string& path, int line, const std::string& message);
+
+// The text with its line breaks written as \n and \r, so that a message quoting a label or
+// a column name that holds one (a quoted field may) stays one line.
+std::string singleLine(std::string_view text);
 
 // Quotes a label for messages: "label".
 std::string quoteLabel(std::string_view label);

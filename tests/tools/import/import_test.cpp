@@ -418,6 +418,17 @@ TEST_F(ImportTool, ErrorsNameTheFileAndLineAndWriteNothing) {
        nullptr,
        {"--hierarchy", "id=" + age},
        "\"id\" is not one of the chosen columns"},
+      // A quoted name or label may hold a line break; the message shows it as \n.
+      {"column name holding a line break",
+       "table.csv",
+       "id;disease;sex;\"a\nge\"\n1;flu;F;27\n",
+       {},
+       table + ":1: the header has no column named \"age\" (columns: id, disease, sex, a\\nge)"},
+      {"label holding a line break",
+       "age.csv",
+       "20;\"20\r\n24\";20-29;*\n27;\"20\r\n24\";30-39;*\n",
+       {},
+       age + ":3: label \"20\\r\\n24\" has the parent \"30-39\" here and \"20-29\" on line 1"},
   };
   for (const Case& c : cases) {
     SetUp();  // fresh fixture files
