@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 
+#include "linkage/closedForm.h"
 #include "linkage/orderedPool.h"
 #include "setup/figures.h"
 #include "setup/gzipStream.h"
@@ -141,18 +142,24 @@ float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, 
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
                                   const equivalenceClass& groups, int a, const compiledSystem& system,
                                   const std::vector<float>& solution, float threshold) {
-  std::vector<float> weights;
+  std::vector<float> weights, closedFormProb;
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {
     const std::vector<possWorld>& worlds = system.worlds(g);
-    if (worlds.empty()) continue;
-    system.worldWeights(g, solution.data(), weights);
-    float total = 0.0f;
-    for (float w : weights) total += w;
     const equivalenceTuple& group = groups.eqTuple[g];
+    const bool closedForm = system.isClosedForm(g);
+    if (worlds.empty() && !closedForm) continue;
+    float total = 0.0f;
+    if (closedForm) {
+      system.memberProbabilities(g, group, solution.data(), closedFormProb);
+    } else {
+      system.worldWeights(g, solution.data(), weights);
+      for (float w : weights) total += w;
+    }
     for (int p = 0; p < group.noOfMember(); ++p) {
       for (int v = 0; v < a; ++v) {
         if (v < conf.senLow || v > conf.senHigh) continue;
-        const float prob = findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
+        const float prob = closedForm ? closedFormProb[p * 2 + v]
+                                      : findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
         if (!(prob > threshold)) continue;
         const int id = group.member[p];
         violateRecord r;
@@ -227,6 +234,7 @@ struct setOutcome {
   bool hasSignature = false;
   newtonOutcome outcome = newtonOutcome::iterationLimit;
   std::string error;  // the work budget was exceeded: the run stops here
+  std::vector<int> closedFormGroups;  // the groups evaluated in closed form
   bool solved = false;
   double absolute = 0, relative = 0;
   violateGroup records;
@@ -262,6 +270,7 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
     return result;
   }
   runProgress().signatureSet(size, index + 1, setCount, system.size());
+  result.closedFormGroups = system.closedFormGroups();
   const newtonResult newton = compiledNewton(system, initial);
   result.outcome = newton.outcome;
   if (!newton.solution) return result;
@@ -281,8 +290,10 @@ struct linkageTotals {
   int solved = 0;
   double absoluteSum = 0, relativeSum = 0;
   violationResult result;
+  std::vector<char> closedFormUsed;  // per group: evaluated in closed form in some set
 
   void take(const setOutcome& set) {
+    for (int g : set.closedFormGroups) closedFormUsed[g] = 1;
     if (!set.hasSignature) {
       ++result.outcomes.noSignature;
       return;
@@ -334,9 +345,12 @@ struct setJob {
 
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
                                    float threshold, equivalenceClass& groups, const runOptions& options) {
-  const linkageInputs in{conf, data, data.domainSize[data.noOfAttr - 1], threshold, linkageBudget::fromEnvironment()};
+  linkageBudget budget = linkageBudget::fromEnvironment();
+  budget.closedFormForAll = options.closedForm;
+  const linkageInputs in{conf, data, data.domainSize[data.noOfAttr - 1], threshold, budget};
   linkageTotals totals;
   totals.result.maxProb.assign(data.noOfTuple, 0.0f);
+  totals.closedFormUsed.assign(groups.noOfEqTuple(), 0);
   auto level = std::make_shared<const sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
   const int workers = orderedPool_threadCount(options.threads);
   const bool compress = options.compressViolations;
@@ -432,6 +446,10 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   }
 
   runProgress().clear();
+  std::vector<int> closedFormSizes;
+  for (int g = 0; g < groups.noOfEqTuple(); ++g)
+    if (totals.closedFormUsed[g]) closedFormSizes.push_back(groups.eqTuple[g].noOfMember());
+  if (!closedFormSizes.empty()) std::fprintf(stderr, "%s", closedForm_usageLine(closedFormSizes).c_str());
   const double absoluteAverage = totals.solved == 0 ? 0.0 : totals.absoluteSum / totals.solved;
   const double relativeAverage = totals.solved == 0 ? 0.0 : totals.relativeSum / totals.solved;
   FILE* statFile = openResultFile("violateStat.txt");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "linkage/closedForm.h"
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
@@ -74,6 +75,15 @@ struct compiledGroup {
   size_t weightOffset = 0, quotientOffset = 0, derivativeOffset = 0;
 
   int entryCountTotal() const { return static_cast<int>(entryRow.size()); }
+};
+
+// A distinct group shape in closed form. Entry e = 2h + v is the term of
+// x(held[h], v), scaled by the signature's member count; its derivatives are
+// taken with respect to the variables 2 held[h'] + w, ascending.
+struct compiledSystem::closedStructure {
+  closedFormShape shape;
+  size_t valueOffset = 0, derivativeOffset = 0;
+  int entryCount() const { return 2 * static_cast<int>(shape.held.size()); }
 };
 
 linkageBudget linkageBudget::fromEnvironment() {
@@ -181,7 +191,10 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
   const int noOfGroup = groups.noOfEqTuple();
   worlds_.resize(noOfGroup);
   weights_.resize(noOfGroup);
+  closedGroupStructure_.assign(noOfGroup, -1);
   long long units = static_cast<long long>(n_) * n_;
+  // Groups to evaluate in closed form: two sensitive values and two or more worlds.
+  std::vector<char> closed(noOfGroup, 0);
 
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups.eqTuple[g];
@@ -189,8 +202,13 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
     if (possWorld_isAllHaveSameSig(group)) continue;
     const double count = possWorld_countWorlds(group.noOfEachSen, a, size);
     // Negated, so that a count beyond the double range (infinite, or the NaN
-    // of an infinite numerator over an infinite denominator) stops the run too.
-    if (!(count * size <= static_cast<double>(budget.limit - units))) {
+    // of an infinite numerator over an infinite denominator) is over the budget too.
+    const bool overBudget = !(count * size <= static_cast<double>(budget.limit - units));
+    if (a == 2 && !(count < 2) && (overBudget || budget.closedFormForAll)) {
+      closed[g] = 1;
+      continue;
+    }
+    if (overBudget) {
       std::string counts;
       for (int v = 0; v < a; ++v) counts += (v ? " and " : "") + std::to_string(group.noOfEachSen[v]);
       const std::string worlds = std::isfinite(count) ? formatText("%.0f", count) : std::string("more than 1e308");
@@ -209,7 +227,7 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
   noOfMemberOfSig_.resize(signatures.count());
   for (int s = 0; s < signatures.count(); ++s) noOfMemberOfSig_[s] = static_cast<float>(signatures.items[s].noOfMember());
   equationOperands_.resize(n_);
-  std::unordered_map<std::string, int> structureIndex;
+  std::unordered_map<std::string, int> structureIndex, closedIndex;
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups.eqTuple[g];
     const int size = group.noOfMember();
@@ -219,6 +237,23 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
       if (group.sigNo[p] != -1 && std::find(held.begin(), held.end(), group.sigNo[p]) == held.end())
         held.push_back(group.sigNo[p]);
     std::sort(held.begin(), held.end());
+    // A closed-form group adds one quotient operand per (held signature, value).
+    auto addClosedForm = [&]() {
+      closedFormShape shape = closedForm_shape(group);
+      const auto [it, inserted] = closedIndex.emplace(closedForm_key(shape), static_cast<int>(closedStructures_.size()));
+      if (inserted) closedStructures_.push_back(closedStructure{std::move(shape)});
+      const int structure = it->second;
+      closedGroupStructure_[g] = structure;
+      closedFormGroups_.push_back(g);
+      quotientGroups_.push_back(quotientGroup{structure, true});
+      for (size_t h = 0; h < held.size(); ++h)
+        for (int v = 0; v < 2; ++v)
+          equationOperands_[v + 2 * held[h]].push_back(operand{0.0f, structure, static_cast<int>(2 * h) + v, true});
+    };
+    if (closed[g]) {
+      addClosedForm();
+      continue;
+    }
     const std::vector<possWorld>& worlds = worlds_[g];
     std::vector<pendingEntry> entries;
     // (row, constant) or (row, entry) per (signature, value), in equation order.
@@ -275,6 +310,23 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
         appendInt(key, static_cast<int>(e.matching.size()));
         for (int k : e.matching) appendInt(key, k);
       }
+      if (a == 2) {
+        // The enumerated structure's work, as counted below; beyond the
+        // budget the group goes to the closed form instead. With two values
+        // and two or more worlds its weights hold both variables of every
+        // signature it holds.
+        const auto found = structureIndex.find(key);
+        const long long noOfVar = 2 * static_cast<long long>(held.size());
+        long long cost = static_cast<long long>(entries.size()) * noOfVar;
+        if (found == structureIndex.end())
+          cost += static_cast<long long>(worlds.size()) * noOfVar * (1 + static_cast<long long>(entries.size()));
+        if (units + cost > budget.limit) {
+          worlds_[g] = {};
+          weights_[g] = {};
+          addClosedForm();
+          continue;
+        }
+      }
       const auto [it, inserted] = structureIndex.emplace(std::move(key), static_cast<int>(structures_.size()));
       if (inserted) {
         structures_.push_back(buildStructure(weights_[g], entries));
@@ -282,7 +334,7 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
         units += static_cast<long long>(cg.worldCount) * cg.vars.size() * (1 + entries.size());
       }
       structure = it->second;
-      quotientGroupStructure_.push_back(structure);
+      quotientGroups_.push_back(quotientGroup{structure, false});
       units += static_cast<long long>(entries.size()) * structures_[structure].vars.size();
       if (units > budget.limit) {
         error_ = formatText(
@@ -293,7 +345,7 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
       }
     }
     for (const slot& sl : slots)
-      equationOperands_[sl.row].push_back(operand{sl.constant, sl.entry < 0 ? -1 : structure, sl.entry});
+      equationOperands_[sl.row].push_back(operand{sl.constant, sl.entry < 0 ? -1 : structure, sl.entry, false});
   }
 
   size_t weightTotal = 0, quotientTotal = 0, derivativeTotal = 0;
@@ -307,6 +359,15 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
   }
   quotientValue_.resize(quotientTotal);
   derivativeValue_.resize(derivativeTotal);
+  size_t closedTotal = 0, closedDerivativeTotal = 0;
+  for (closedStructure& cs : closedStructures_) {
+    cs.valueOffset = closedTotal;
+    cs.derivativeOffset = closedDerivativeTotal;
+    closedTotal += cs.entryCount();
+    closedDerivativeTotal += static_cast<size_t>(cs.entryCount()) * cs.entryCount();
+  }
+  closedValue_.resize(closedTotal);
+  closedDerivative_.resize(closedDerivativeTotal);
 }
 
 compiledSystem::~compiledSystem() = default;
@@ -314,6 +375,18 @@ compiledSystem::~compiledSystem() = default;
 void compiledSystem::worldWeights(int g, const float* x, std::vector<float>& out) const {
   out.clear();
   for (const worldMonomial& m : weights_[g]) out.push_back(monomialValue(m, x));
+}
+
+void compiledSystem::memberProbabilities(int g, const equivalenceTuple& group, const float* x,
+                                         std::vector<float>& out) const {
+  const closedFormShape& shape = closedStructures_[closedGroupStructure_[g]].shape;
+  const closedFormValues values = closedForm_evaluate(shape, x, false);
+  out.clear();
+  for (int s : group.sigNo)
+    for (int v = 0; v < 2; ++v) {
+      const double p = s == -1 ? values.unsignedProb[v] : values.prob[2 * shape.heldIndex(s) + v];
+      out.push_back(static_cast<float>(p));
+    }
 }
 
 void compiledSystem::evaluateStructures(const float* x, bool derivatives) {
@@ -393,6 +466,19 @@ void compiledSystem::evaluateStructures(const float* x, bool derivatives) {
       }
     }
   }
+  // Closed-form terms: each scaled by its signature's member count in double
+  // and rounded once, where the enumeration's quotient is rounded.
+  for (const closedStructure& cs : closedStructures_) {
+    const closedFormValues values = closedForm_evaluate(cs.shape, x, derivatives);
+    const int ne = cs.entryCount();
+    for (int e = 0; e < ne; ++e) {
+      const double m = cs.shape.count[e / 2];
+      closedValue_[cs.valueOffset + e] = static_cast<float>(m * values.prob[e]);
+      if (!derivatives) continue;
+      float* out = closedDerivative_.data() + cs.derivativeOffset + static_cast<size_t>(e) * ne;
+      for (int q = 0; q < ne; ++q) out[q] = static_cast<float>(m * values.derivative[static_cast<size_t>(e) * ne + q]);
+    }
+  }
   lastPoint_.assign(x, x + n_);
 }
 
@@ -405,7 +491,9 @@ void compiledSystem::evaluateF(const float* x, float* f) {
     const int s = i / a_;
     float acc = noOfMemberOfSig_[s] * x[i];
     for (const operand& o : equationOperands_[i])
-      acc = acc - (o.structure < 0 ? o.constant : quotientValue_[structures_[o.structure].quotientOffset + o.entry]);
+      acc = acc - (o.structure < 0 ? o.constant
+                   : o.closed      ? closedValue_[closedStructures_[o.structure].valueOffset + o.entry]
+                                   : quotientValue_[structures_[o.structure].quotientOffset + o.entry]);
     f[i] = acc;
   }
 }
@@ -417,8 +505,21 @@ void compiledSystem::evaluateJacobian(const float* x, float* j) {
   for (int i = 0; i < n_; ++i) j[static_cast<size_t>(i) * n_ + i] = noOfMemberOfSig_[i / a_];
   // Every entry subtracts its groups' terms in group order (a first term with
   // a minus sign starts from 0.0, as the sum of the trees does).
-  for (int structure : quotientGroupStructure_) {
-    const compiledGroup& cg = structures_[structure];
+  for (const quotientGroup& qg : quotientGroups_) {
+    if (qg.closed) {
+      const closedStructure& cs = closedStructures_[qg.structure];
+      const int ne = cs.entryCount();
+      const float* values = closedDerivative_.data() + cs.derivativeOffset;
+      for (int e = 0; e < ne; ++e) {
+        float* row = j + static_cast<size_t>(e % 2 + 2 * cs.shape.held[e / 2]) * n_;
+        for (int q = 0; q < ne; ++q) {
+          const int var = q % 2 + 2 * cs.shape.held[q / 2];
+          row[var] = row[var] - values[e * ne + q];
+        }
+      }
+      continue;
+    }
+    const compiledGroup& cg = structures_[qg.structure];
     const int nv = static_cast<int>(cg.vars.size());
     const float* values = derivativeValue_.data() + cg.derivativeOffset;
     for (int e = 0; e < cg.entryCountTotal(); ++e) {

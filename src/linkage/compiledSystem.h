@@ -19,6 +19,14 @@
 //   F(s, v) = N(s) x(s, v) - t_1 - t_2 ..., dF/dx_j = [N(s) if j is x(s, v)]
 //   - d_1 - d_2 ... (a first term with a minus sign starts from 0.0).
 
+//
+// With two sensitive values, a group whose enumeration would take the system
+// past the work budget (or every group with two or more worlds, when asked
+// for) is evaluated in closed form instead (closedForm.h): its terms and
+// Jacobian terms are computed in double precision and rounded to float where
+// the enumerated group's quotient would enter the fold, so the folds, their
+// order and everything downstream stay as they are.
+
 struct compiledGroup;  // defined in the implementation
 
 // Work a signature set's system needs, counted before it is built.
@@ -26,6 +34,9 @@ struct linkageBudget {
   long long limit;
   // The fixed default; MICROANON_LINKAGE_BUDGET may raise it.
   static constexpr long long defaultLimit = 50'000'000;
+  // Closed form for every group with two or more worlds, not only for those
+  // beyond the budget (the option --closed-form).
+  bool closedFormForAll = false;
   static linkageBudget fromEnvironment();
 };
 
@@ -45,9 +56,18 @@ class compiledSystem : public equationSystem {
   void evaluateF(const float* x, float* f) override;
   void evaluateJacobian(const float* x, float* j) override;
 
-  // The worlds of group g (empty when it has none) and their weights at x.
+  // The worlds of group g (empty when it has none or is evaluated in closed
+  // form) and their weights at x.
   const std::vector<possWorld>& worlds(int g) const { return worlds_[g]; }
   void worldWeights(int g, const float* x, std::vector<float>& out) const;
+
+  // The groups evaluated in closed form, ascending.
+  const std::vector<int>& closedFormGroups() const { return closedFormGroups_; }
+  bool isClosedForm(int g) const { return closedGroupStructure_[g] >= 0; }
+  // For group g (as the system was built from) in closed form: out[p * 2 + v],
+  // the probability that the member at position p holds value v at x, in
+  // double rounded to float.
+  void memberProbabilities(int g, const equivalenceTuple& group, const float* x, std::vector<float>& out) const;
 
  private:
   // Evaluates the weights, divisors and quotient terms of every distinct group
@@ -61,22 +81,33 @@ class compiledSystem : public equationSystem {
   std::vector<std::vector<worldMonomial>> weights_;  // per group of the class
   std::vector<float> noOfMemberOfSig_;                  // N(s) as float, per signature
   // Per equation, its operands after N(s) x(s, v), in group order: a constant
-  // (structure < 0) or quotient `entry` of a distinct group structure.
+  // (structure < 0) or quotient `entry` of a distinct group structure,
+  // enumerated or in closed form.
   struct operand {
     float constant;
     int structure;
     int entry;
+    bool closed;
   };
   std::vector<std::vector<operand>> equationOperands_;
   // Groups with two or more worlds whose weights and terms are identical give
   // identical values: each distinct structure is evaluated once per point, and
   // every group then adds its structure's values in group order.
   std::vector<compiledGroup> structures_;
-  std::vector<int> quotientGroupStructure_;  // the groups with quotient terms, in group order: their structure
+  struct closedStructure;
+  std::vector<closedStructure> closedStructures_;
+  struct quotientGroup {
+    int structure;
+    bool closed;
+  };
+  std::vector<quotientGroup> quotientGroups_;  // the groups with quotient terms, in group order
+  std::vector<int> closedGroupStructure_;      // per group: its closed structure, or -1
+  std::vector<int> closedFormGroups_;
   // Values at the last point evaluated.
   std::vector<float> lastPoint_;
   std::vector<float> quotientValue_;    // per structure entry
   std::vector<float> derivativeValue_;  // per structure entry and variable
+  std::vector<float> closedValue_, closedDerivative_;  // likewise for the closed structures
   std::vector<float> weightScratch_, derivativeScratch_, divisorDerivativeScratch_, numerator_;
 };
 

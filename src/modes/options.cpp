@@ -15,6 +15,9 @@ void addOptions(CLI::App& app, runOptions& options) {
                  "thread, 1 solves them one after another")
       ->check(CLI::Range(0, 1024))
       ->type_name("N");
+  app.add_flag("--closed-form", options.closedForm,
+               "Linkage runs: evaluate every group with two or more possible worlds in closed form, not only the "
+               "groups beyond the work budget");
 }
 
 }  // namespace

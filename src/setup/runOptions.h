@@ -10,4 +10,7 @@ struct runOptions {
   // Worker threads of the linkage analysis: 0 for one per hardware thread,
   // 1 for solving the signature sets one after another on the main thread.
   int threads = 0;
+  // Linkage runs: every group with two or more possible worlds is evaluated
+  // in closed form, not only those beyond the work budget.
+  bool closedForm = false;
 };

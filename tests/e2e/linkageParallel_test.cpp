@@ -112,13 +112,14 @@ TEST(LinkageParallel, AdultSampleGivesTheSerialOutputs) {
   expectParallelRunsMatchTheSerialOne(dir.path() / "mode30");
 }
 
-TEST(LinkageParallel, AStopOnTheWorkBudgetPrintsWhatTheSerialRunPrints) {
+TEST(LinkageParallel, AGroupInClosedFormPrintsWhatTheSerialRunPrints) {
   // One group of 8,001 members (l = 8,000). Attribute 0 has one code: its
-  // set is solved at once; attribute 1 splits the group into two signatures,
-  // whose 8,001 worlds of 8,001 entries exceed the budget.
+  // set is solved at once; in the set of attribute 1 the one sensitive tuple,
+  // alone with code 1, carries no signature, and the group's 8,001 worlds of
+  // 8,001 entries exceed the budget: it is evaluated in closed form.
   scratchDir dir;
   std::string data;
-  for (int t = 0; t < 8001; ++t) data += "0 " + std::to_string(t % 2) + (t == 8000 ? " 1\n" : " 0\n");
+  for (int t = 0; t < 8001; ++t) data += t == 8000 ? "0 1 1\n" : "0 0 0\n";
   dir.write("data.txt", data);
   dir.write("domain.txt", "1\n2\n2\n");
   dir.write("gen.txt", "2\n2\n2\n\n5\n0 0 0 1 0\n1 0 0 1 0\n1 0 1 1 0\n2 0 0 1 0\n2 0 1 1 0\n");
@@ -131,10 +132,9 @@ TEST(LinkageParallel, AStopOnTheWorkBudgetPrintsWhatTheSerialRunPrints) {
   f.mode = 30;
   dir.write("conf.txt", confText(f));
   const linkageRun serial = run(dir.path(), "--threads 1");
-  EXPECT_EQ(serial.status, 1);
-  EXPECT_NE(serial.out.find("No. of violated tuples"), std::string::npos) << serial.out;
-  EXPECT_NE(serial.out.find("attribute set 1 (attributes 1)"), std::string::npos) << serial.out;
-  EXPECT_EQ(serial.violate, "<missing>");
+  EXPECT_EQ(serial.status, 0);
+  EXPECT_NE(serial.out.find("no of violations     : 0\n"), std::string::npos) << serial.out;
+  EXPECT_EQ(serial.errors.find("Linkage analysis: 1 group evaluated in closed form, sizes 8001\n"), 0u) << serial.errors;
   expectSameRun(serial, run(dir.path(), "--threads 3"), "3 threads");
 }
 

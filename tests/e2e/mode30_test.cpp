@@ -82,24 +82,23 @@ TEST(Mode30, MissingSensitiveSetFileStopsBeforeAnyResultFile) {
   EXPECT_FALSE(dir.exists("debug.txt"));
 }
 
-TEST(Mode30, WorkBudgetStopsTheRunAndRemovesItsFiles) {
-  // 8,001 tuples, one of them sensitive, l = 8,000: one group of 8,001 members
-  // with two signatures, whose 8,001 worlds of 8,001 entries exceed the budget.
+TEST(Mode30, AGroupBeyondTheWorkBudgetIsAnalysedInClosedForm) {
+  // 8,001 tuples, l = 8,000: one group of 8,001 members. The one sensitive
+  // tuple alone holds QID value 1, below the support threshold, so 8,000
+  // members carry the one signature and one carries none: 8,001 worlds of
+  // 8,001 entries, beyond the budget. The group's share 1/8001 solves the
+  // equation and links every member with that probability, below 1/8000.
   scratchDir dir;
   std::string data;
-  for (int t = 0; t < 8001; ++t) data += std::to_string(t % 2) + (t == 8000 ? " 1\n" : " 0\n");
+  for (int t = 0; t < 8000; ++t) data += "0 0\n";
+  data += "1 1\n";
   writeLinkageInputs(dir, data, 8001, 2, 1, 8000);
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Linkage analysis stopped: signature set size 1, attribute set 0 (attributes 0), group 0 "
-                          "(8001 members, value counts 8000 and 1) has 8001 possible worlds, beyond the work budget of "
-                          "50000000 (MICROANON_LINKAGE_BUDGET raises it).\n"),
-            std::string::npos)
-      << r.output;
-  EXPECT_FALSE(dir.exists("debug.txt"));
-  EXPECT_FALSE(dir.exists("violate.txt"));
-  EXPECT_FALSE(dir.exists("output.txt"));  // the published table, written before the analysis
-  EXPECT_FALSE(dir.exists("output-sensitive.txt"));
+  const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2>stderr.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(splitLines(dir.read("stderr.txt"))[0], "Linkage analysis: 1 group evaluated in closed form, sizes 8001");
+  EXPECT_NE(r.output.find("Iteration No. 1....    (0.9999, 0.0001)\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("no of violations     : 0\n"), std::string::npos) << r.output;
+  EXPECT_EQ(dir.read("violate.txt"), "");
 }
 
 TEST(Mode30, SensitiveDomainOfOneValue) {

@@ -32,43 +32,32 @@ TEST(Mode52, TwoGroupsAfterATieMatchTheIndependentWorking) { expectRunMatches("t
 // t-closeness groups are large: N tuples, QID 0 alternating, the sensitive code
 // on every fourth tuple. Each QID value holds a different share of the
 // sensitive code, so only the top passes: one group of all N members with N/4
-// sensitive ones, whose possible worlds exceed the work budget. At 1,600 tuples
-// their number, C(1600, 400), is beyond the double range.
-TEST(Mode52, ALargeGroupStopsTheRunWithinTheWorkBudget) {
-  struct sizeCase {
-    int noOfTuple;
-    std::string message;
-  };
-  const sizeCase cases[] = {
-      {200, "group 0 (200 members, value counts 150 and 50) has 4538583779232459"},  // C(200, 50) in double
-      {1600, "group 0 (1600 members, value counts 1200 and 400) has more than 1e308 possible worlds"},
-  };
-  for (const sizeCase& c : cases) {
+// sensitive ones, whose possible worlds exceed the work budget (at 1,600
+// tuples their number, C(1600, 400), is beyond the double range). The group is analysed in closed
+// form; the group's share, 0.25, solves the equations and stays below 1/l.
+TEST(Mode52, ALargeGroupIsAnalysedInClosedForm) {
+  for (const int noOfTuple : {200, 1600}) {
     scratchDir dir;
     std::string data;
-    for (int t = 0; t < c.noOfTuple; ++t) data += std::to_string(t % 2) + (t % 4 == 1 ? " 1\n" : " 0\n");
+    for (int t = 0; t < noOfTuple; ++t) data += std::to_string(t % 2) + (t % 4 == 1 ? " 1\n" : " 0\n");
     dir.write("data.txt", data);
     dir.write("domain.txt", "2\n2\n");
     dir.write("gen.txt", "2\n2\n\n4\n0 0 0 1 0\n0 0 1 1 0\n1 0 0 1 0\n1 0 1 1 0\n");
     dir.write("senset.txt", "1\n\n1\n1\n\n");
     confFields f;
-    f.noOfTuple = c.noOfTuple;
+    f.noOfTuple = noOfTuple;
     f.noOfAttr = 2;
     f.senLow = f.senHigh = 1;
     f.l = 2;
     f.mode = 52;
     dir.write("conf.txt", confText(f));
-    const commandResult r = runHarness(dir);
-    EXPECT_EQ(r.status, 1);
+    const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2>stderr.txt");
+    EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find(" --------------- No. of Eq. Classes (in Injector) : 1 -------\n"), std::string::npos)
         << r.output;
-    EXPECT_NE(
-        r.output.find("Linkage analysis stopped: signature set size 1, attribute set 0 (attributes 0), " + c.message),
-        std::string::npos)
-        << r.output;
-    EXPECT_NE(r.output.find(" possible worlds, beyond the work budget of 50000000"), std::string::npos);
-    EXPECT_FALSE(dir.exists("debug.txt"));
-    EXPECT_FALSE(dir.exists("violate.txt"));
+    EXPECT_EQ(splitLines(dir.read("stderr.txt"))[0],
+              "Linkage analysis: 1 group evaluated in closed form, sizes " + std::to_string(noOfTuple));
+    EXPECT_NE(r.output.find("no of violations     : 0\n"), std::string::npos) << r.output;
   }
 }
 

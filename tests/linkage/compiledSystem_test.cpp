@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -107,23 +108,50 @@ TEST(CompiledSystem, PrintsTheSameProgressAndSolutionAsTheTrees) {
   }
 }
 
-TEST(CompiledSystem, StopsBeforeEnumeratingAGroupBeyondTheBudget) {
-  // 40 members, 20 of each value, two signatures: C(40, 20) worlds.
+// One group of 40 members with two signatures, values as given.
+randomSystem fortyMembers(const std::vector<int>& counts) {
   randomSystem r;
   equivalenceTuple g;
-  g.noOfEachSen = {20, 20};
-  for (int i = 0; i < 40; ++i) {
+  g.noOfEachSen = counts;
+  for (int i = 0, v = 0; i < 40; ++i) {
+    while (g.senValue.size() == static_cast<size_t>(std::accumulate(counts.begin(), counts.begin() + v + 1, 0))) ++v;
     g.member.push_back(i);
-    g.senValue.push_back(attrValue{i % 2, 0});
+    g.senValue.push_back(attrValue{v, 0});
     g.sigNo.push_back(i % 2);
     r.tupleMap.push_back(i % 2);
   }
   r.groups.eqTuple.push_back(g);
   r.signatures.items.resize(2);
-  compiledSystem flat(r.groups, r.signatures, r.tupleMap, 2, linkageBudget{linkageBudget::defaultLimit}, "size 1, attribute set 0");
+  for (int i = 0; i < 40; ++i) r.signatures.items[i % 2].member.push_back(i);
+  return r;
+}
+
+TEST(CompiledSystem, TakesAGroupBeyondTheBudgetInClosedFormWithTwoValues) {
+  // 20 of each value: C(40, 20) worlds.
+  randomSystem r = fortyMembers({20, 20});
+  compiledSystem flat(r.groups, r.signatures, r.tupleMap, 2, linkageBudget{linkageBudget::defaultLimit}, "test");
+  ASSERT_TRUE(flat.error().empty());
+  EXPECT_EQ(flat.closedFormGroups(), std::vector<int>{0});
+  EXPECT_TRUE(flat.worlds(0).empty());
+  // By symmetry each signature's members hold either value with probability 1/2.
+  const std::vector<float> x = {0.5f, 0.5f, 0.5f, 0.5f};
+  std::vector<float> f(4);
+  flat.evaluateF(x.data(), f.data());
+  for (float v : f) EXPECT_FLOAT_EQ(v, 0.0f);
+  std::vector<float> prob;
+  flat.memberProbabilities(0, r.groups.eqTuple[0], x.data(), prob);
+  ASSERT_EQ(prob.size(), 80u);
+  for (float p : prob) EXPECT_FLOAT_EQ(p, 0.5f);
+}
+
+TEST(CompiledSystem, StopsBeforeEnumeratingAGroupBeyondTheBudgetWithThreeValues) {
+  randomSystem r = fortyMembers({14, 13, 13});
+  compiledSystem flat(r.groups, r.signatures, r.tupleMap, 3, linkageBudget{linkageBudget::defaultLimit},
+                      "size 1, attribute set 0");
   EXPECT_EQ(flat.error(),
-            "Linkage analysis stopped: signature set size 1, attribute set 0, group 0 (40 members, value counts 20 and 20) "
-            "has 137846528820 possible worlds, beyond the work budget of 50000000 (MICROANON_LINKAGE_BUDGET raises it).\n");
+            "Linkage analysis stopped: signature set size 1, attribute set 0, group 0 (40 members, value counts 14 and 13 "
+            "and 13) has 241365994493904032 possible worlds, beyond the work budget of 50000000 "
+            "(MICROANON_LINKAGE_BUDGET raises it).\n");
 }
 
 }  // namespace

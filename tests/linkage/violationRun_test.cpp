@@ -66,4 +66,35 @@ TEST(ViolationRun, AppendsAfterTheDebugOutputOfAnAnonymizerThatWritesItsOwn) {
   EXPECT_EQ(debug[5], "8");
 }
 
+// One group of all 400 tuples, 240 of them sensitive: its worlds are beyond
+// the work budget, so it is evaluated in closed form, and one line on
+// standard error says so. Every tuple carries a signature of every set and
+// the initial point, 0.6 for value 1 everywhere, already solves the
+// equations (each member holds value 1 with probability 240/400), so every
+// tuple is linked to value 1 with probability 0.6.
+TEST(ViolationRun, TakesAGroupBeyondTheBudgetInClosedForm) {
+  runInputs in("tests/e2e/fixtures/linkage-one-group", true);
+  runContext context = in.context();
+  linkageVariant v;
+  v.anonymize = [](runContext& c) {
+    std::vector<int> all(c.data.noOfTuple);
+    for (int t = 0; t < c.data.noOfTuple; ++t) all[t] = t;
+    return groupsOf({all}, c.data, c.conf);
+  };
+  v.refillSensitiveValues = true;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  calViolationMain(context, v);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(splitLines(err)[0], "Linkage analysis: 1 group evaluated in closed form, sizes 400");
+  EXPECT_NE(out.find("no of violations     : 400\n"), std::string::npos) << out;
+  const std::vector<std::string> debug = splitLines(in.dir().read("debug.txt"));
+  ASSERT_EQ(debug.size(), 4u + 400u + 5u);
+  EXPECT_EQ(debug[0], "1.0000000000");
+  // 0.6 up to the float sums of the initial point.
+  EXPECT_NEAR(std::stod(debug[1]), 0.6, 1e-4);
+  for (int t = 0; t < 400; ++t) EXPECT_NEAR(std::stod(debug[4 + t]), 0.6, 1e-4) << t;
+}
+
 }  // namespace
