@@ -192,10 +192,21 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
   worlds_.resize(noOfGroup);
   weights_.resize(noOfGroup);
   closedGroupStructure_.assign(noOfGroup, -1);
+  // Work units so far: the Jacobian's n² entries, then every group's worlds
+  // and structures as they are laid out.
   long long units = static_cast<long long>(n_) * n_;
   // Groups to evaluate in closed form: two sensitive values and two or more worlds.
   std::vector<char> closed(noOfGroup, 0);
+  if (!enumerateWorlds(groups, tupleMap, budget, setName, units, closed)) return;
+  if (!layOutEquations(groups, signatures, budget, setName, units, closed)) return;
+  allocateValues();
+}
 
+bool compiledSystem::enumerateWorlds(const equivalenceClass& groups, const std::vector<int>& tupleMap,
+                                     const linkageBudget& budget, const std::string& setName, long long& units,
+                                     std::vector<char>& closed) {
+  const int a = a_;
+  const int noOfGroup = groups.noOfEqTuple();
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups.eqTuple[g];
     const int size = group.noOfMember();
@@ -216,14 +227,21 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
           "Linkage analysis stopped: signature set %s, group %d (%d members, value counts %s) has %s possible "
           "worlds, beyond the work budget of %lld (MICROANON_LINKAGE_BUDGET raises it).\n",
           setName.c_str(), g, size, counts.c_str(), worlds.c_str(), budget.limit);
-      return;
+      return false;
     }
     worlds_[g] = possWorld_createAllPossWorldFromOneEqClass(group, a);
     units += static_cast<long long>(worlds_[g].size()) * size;
     for (const possWorld& w : worlds_[g])
       weights_[g].push_back(possWorld_createMonomialFromOnePossWorld(group, w, a, tupleMap));
   }
+  return true;
+}
 
+bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGroup& signatures,
+                                     const linkageBudget& budget, const std::string& setName, long long& units,
+                                     const std::vector<char>& closed) {
+  const int a = a_;
+  const int noOfGroup = groups.noOfEqTuple();
   noOfMemberOfSig_.resize(signatures.count());
   for (int s = 0; s < signatures.count(); ++s) noOfMemberOfSig_[s] = static_cast<float>(signatures.items[s].noOfMember());
   equationOperands_.resize(n_);
@@ -341,13 +359,16 @@ compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& s
             "Linkage analysis stopped: signature set %s (%d equations) needs more than the work budget of %lld at "
             "group %d of %d (MICROANON_LINKAGE_BUDGET raises it).\n",
             setName.c_str(), n_, budget.limit, g, noOfGroup);
-        return;
+        return false;
       }
     }
     for (const slot& sl : slots)
       equationOperands_[sl.row].push_back(operand{sl.constant, sl.entry < 0 ? -1 : structure, sl.entry, false});
   }
+  return true;
+}
 
+void compiledSystem::allocateValues() {
   size_t weightTotal = 0, quotientTotal = 0, derivativeTotal = 0;
   for (compiledGroup& cg : structures_) {
     cg.weightOffset = weightTotal;

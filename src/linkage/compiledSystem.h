@@ -70,6 +70,19 @@ class compiledSystem : public equationSystem {
   void memberProbabilities(int g, const equivalenceTuple& group, const float* x, std::vector<float>& out) const;
 
  private:
+  // The construction's steps. Each returns false with error_ set when the
+  // set's work goes past the budget; `units` counts the work so far.
+  // Per group: its number of worlds against the budget, then its worlds and
+  // their weights, or a mark in `closed` for the closed form.
+  bool enumerateWorlds(const equivalenceClass& groups, const std::vector<int>& tupleMap, const linkageBudget& budget,
+                       const std::string& setName, long long& units, std::vector<char>& closed);
+  // Per equation its operands: constants, enumerated group structures (shared
+  // between groups of the same structure) and closed-form groups.
+  bool layOutEquations(const equivalenceClass& groups, const sigGroup& signatures, const linkageBudget& budget,
+                       const std::string& setName, long long& units, const std::vector<char>& closed);
+  // The value arrays of every structure at their offsets.
+  void allocateValues();
+
   // Evaluates the weights, divisors and quotient terms of every distinct group
   // structure at x (and, with derivatives, every group's Jacobian terms).
   void evaluateStructures(const float* x, bool derivatives);
