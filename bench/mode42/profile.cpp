@@ -5,8 +5,8 @@
 // Built by bench/mode42/run against the engine library; writes no file.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "anonymize/mechDistortion.h"
 #include "anonymize/topDown.h"
@@ -52,8 +52,8 @@ int main() {
   const double tTop = since(t);
 
   t = clock::now();
-  const int length = std::max({data.domainSize[data.noOfAttr - conf.noOfSenAttr()], data.domainSize[data.noOfAttr - 1],
-                               conf.senLow});
+  const int length =
+      std::max({data.domainSize[data.noOfAttr - conf.noOfSenAttr()], data.domainSize[data.noOfAttr - 1], conf.senLow});
   createSenValueInEqClass(groups, data, length);
   copySenValueToNewSenValueInEqClass(groups, length);
   FILE* sink = std::fopen("/dev/null", "w");
@@ -76,8 +76,8 @@ int main() {
       largest = g.noOfMember();
       largestSen = g.noOfSen;
     }
-  std::printf("groups %d, largest %d (%d sensitive), distortion draws %ld, values changed %d\n",
-              groups.noOfEqTuple(), largest, largestSen, draws, changed);
+  std::printf("groups %d, largest %d (%d sensitive), distortion draws %ld, values changed %d\n", groups.noOfEqTuple(),
+              largest, largestSen, draws, changed);
   std::printf("signatures and global distribution %.3f s, top-down %.3f s, distortion %.3f s\n", tSig, tTop, tDist);
   return 0;
 }

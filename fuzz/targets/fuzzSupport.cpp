@@ -23,7 +23,8 @@ void removeScratchFolder() {
 const std::string& ensureScratchFolder() {
   std::string& folder = scratchFolder();
   if (folder.empty()) {
-    std::string templ = (std::filesystem::absolute(std::filesystem::temp_directory_path()) / "microanon-fuzz-XXXXXX").string();
+    std::string templ =
+        (std::filesystem::absolute(std::filesystem::temp_directory_path()) / "microanon-fuzz-XXXXXX").string();
     if (!mkdtemp(templ.data())) {
       std::perror("microanon fuzz: mkdtemp");
       std::abort();
@@ -45,7 +46,8 @@ void fuzzRequire(bool condition, const char* target, const std::string& message)
 
 void fuzzNote(const char* target, const std::string& answer) {
   static const bool verbose = std::getenv("MICROANON_FUZZ_VERBOSE") != nullptr;
-  if (verbose) std::fprintf(stderr, "%s: %s%s", target, answer.c_str(), answer.empty() || answer.back() != '\n' ? "\n" : "");
+  if (verbose)
+    std::fprintf(stderr, "%s: %s%s", target, answer.c_str(), answer.empty() || answer.back() != '\n' ? "\n" : "");
 }
 
 const std::string& fuzzFolder() { return ensureScratchFolder(); }

@@ -156,7 +156,8 @@ int fuzzSenSet(const uint8_t* data, size_t size) {
   }
   for (const dimensionSet& s : r.value->items)
     for (const attrValue& cell : s.items)
-      fuzzRequire(cell.value >= 0 && cell.value < params[0] && cell.level == 0, target, "code outside the sensitive codes");
+      fuzzRequire(cell.value >= 0 && cell.value < params[0] && cell.level == 0, target,
+                  "code outside the sensitive codes");
   fuzzNote(target, "accepted");
   return 0;
 }

@@ -75,7 +75,8 @@ struct tableParameters {
 std::vector<std::string> splitOn(const std::string& text, char c) {
   std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t at; (at = text.find(c, start)) != std::string::npos; start = at + 1) parts.push_back(text.substr(start, at - start));
+  for (size_t at; (at = text.find(c, start)) != std::string::npos; start = at + 1)
+    parts.push_back(text.substr(start, at - start));
   parts.push_back(text.substr(start));
   return parts;
 }
@@ -92,20 +93,34 @@ tableParameters parseTableParameters(std::string_view line) {
       out = std::strtol(value.c_str(), &end, 10);
       p.ok = p.ok && !value.empty() && *end == '\0' && out >= 0 && out < 100000;
     };
-    if (key == "qid") o.qids = splitOn(value, ',');
-    else if (key == "sensitive") o.sensitive = value;
-    else if (key == "columns") o.columns = splitOn(value, ',');
-    else if (key == "delimiter") o.delimiter = value == "tab" ? '\t' : (value.size() == 1 ? value[0] : ';');
-    else if (key == "comment") o.comment = value;
-    else if (key == "strip") o.stripSuffixes.push_back({"", value});
-    else if (key == "skip") number(o.skipLines);
-    else if (key == "sample") number(o.sample);
-    else if (key == "group") o.senGroup = value;
-    else if (key == "keep-missing") o.keepMissing = true;
-    else if (key == "all-leaves") o.allLeaves = true;
-    else if (key == "codebook") p.codebook = true;
-    else if (key == "extend") p.codebook = o.extendCodebook = true;
-    else p.ok = false;
+    if (key == "qid")
+      o.qids = splitOn(value, ',');
+    else if (key == "sensitive")
+      o.sensitive = value;
+    else if (key == "columns")
+      o.columns = splitOn(value, ',');
+    else if (key == "delimiter")
+      o.delimiter = value == "tab" ? '\t' : (value.size() == 1 ? value[0] : ';');
+    else if (key == "comment")
+      o.comment = value;
+    else if (key == "strip")
+      o.stripSuffixes.push_back({"", value});
+    else if (key == "skip")
+      number(o.skipLines);
+    else if (key == "sample")
+      number(o.sample);
+    else if (key == "group")
+      o.senGroup = value;
+    else if (key == "keep-missing")
+      o.keepMissing = true;
+    else if (key == "all-leaves")
+      o.allLeaves = true;
+    else if (key == "codebook")
+      p.codebook = true;
+    else if (key == "extend")
+      p.codebook = o.extendCodebook = true;
+    else
+      p.ok = false;
   }
   return p;
 }

@@ -1,7 +1,7 @@
 #include "anonymize/injector.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <utility>
@@ -112,9 +112,9 @@ int injector_computeNIT_forEqTuple(const equivalenceTuple& g, const std::vector<
   return nit;
 }
 
-int injector_computeNIT_forMergeEqTuple(const equivalenceTuple& g, int tupleId, const config& conf,
-                                        const dataSet& data, const std::vector<mySet>& ivs,
-                                        const std::vector<int>& noOfSenTuple, const std::vector<ivsCounter>& counters) {
+int injector_computeNIT_forMergeEqTuple(const equivalenceTuple& g, int tupleId, const config& conf, const dataSet& data,
+                                        const std::vector<mySet>& ivs, const std::vector<int>& noOfSenTuple,
+                                        const std::vector<ivsCounter>& counters) {
   equivalenceTuple copy = cloneEquivalenceTuple(g);
   equivalenceTuple_insertMember(copy, tupleId, data, conf);
   return injector_computeNIT_forEqTuple(copy, ivs, noOfSenTuple, counters);
@@ -229,7 +229,8 @@ class bucketizer {
     while (remaining_ >= l_) {
       runProgress().tuplesRemaining(remaining_, data_.noOfTuple);
       const int seed = chooseSeed();
-      if (remaining_ % 100 == 0) std::fprintf(progress, " -------- Remaining elts: %d (tupldID = %d)\n", remaining_, seed);
+      if (remaining_ % 100 == 0)
+        std::fprintf(progress, " -------- Remaining elts: %d (tupldID = %d)\n", remaining_, seed);
       std::vector<int> members;
       take(seed, members);
       bool full = true;

@@ -57,9 +57,9 @@ int injector_computeNIT_withOverlapBetweenSenSetAndIVS(const ivsCounter& counter
 int injector_computeNIT_forEqTuple(const equivalenceTuple& g, const std::vector<mySet>& ivs,
                                    const std::vector<int>& noOfSenTuple, const std::vector<ivsCounter>& counters);
 // NIT of a copy of the group with the tuple added.
-int injector_computeNIT_forMergeEqTuple(const equivalenceTuple& g, int tupleId, const config& conf,
-                                        const dataSet& data, const std::vector<mySet>& ivs,
-                                        const std::vector<int>& noOfSenTuple, const std::vector<ivsCounter>& counters);
+int injector_computeNIT_forMergeEqTuple(const equivalenceTuple& g, int tupleId, const config& conf, const dataSet& data,
+                                        const std::vector<mySet>& ivs, const std::vector<int>& noOfSenTuple,
+                                        const std::vector<ivsCounter>& counters);
 
 int injector_isTupleCompatibleWithTuple(const config& conf, int a, int b, const dataSet& data,
                                         const std::vector<mySet>& ivs);

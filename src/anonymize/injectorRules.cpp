@@ -83,9 +83,9 @@ void injector_findNegAssocRule_fromSignatureGroup(assocRuleTable& table, int noO
     injector_findNegAssocRule_fromSignature(table, noOfSenValue, s, n, supports, ruleConfidence);
 }
 
-void injector_findNegAssocRule_fromSignatureGroupGroup(assocRuleTable& table, int noOfSenValue,
-                                                       const sigGroupGroup& gg, int n,
-                                                       const std::vector<double>& supports, double ruleConfidence) {
+void injector_findNegAssocRule_fromSignatureGroupGroup(assocRuleTable& table, int noOfSenValue, const sigGroupGroup& gg,
+                                                       int n, const std::vector<double>& supports,
+                                                       double ruleConfidence) {
   for (const sigGroup& g : gg.items)
     injector_findNegAssocRule_fromSignatureGroup(table, noOfSenValue, g, n, supports, ruleConfidence);
 }

@@ -59,9 +59,9 @@ void injector_findNegAssocRule_fromSignature(assocRuleTable& table, int noOfSenV
                                              const std::vector<double>& supports, double ruleConfidence);
 void injector_findNegAssocRule_fromSignatureGroup(assocRuleTable& table, int noOfSenValue, const sigGroup& g, int n,
                                                   const std::vector<double>& supports, double ruleConfidence);
-void injector_findNegAssocRule_fromSignatureGroupGroup(assocRuleTable& table, int noOfSenValue,
-                                                       const sigGroupGroup& gg, int n,
-                                                       const std::vector<double>& supports, double ruleConfidence);
+void injector_findNegAssocRule_fromSignatureGroupGroup(assocRuleTable& table, int noOfSenValue, const sigGroupGroup& gg,
+                                                       int n, const std::vector<double>& supports,
+                                                       double ruleConfidence);
 
 // Mines the rules from the size-one signatures at the threshold minSupport
 // truncated to an int (0, so every value, while minSupport < 1). Prints

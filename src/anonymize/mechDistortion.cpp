@@ -48,9 +48,7 @@ std::vector<int> findDistributionAndAllEqClass(const config& conf, const equival
   return v;
 }
 
-attrValue findRandSenValueInSensitiveSet(const dimensionSet& set) {
-  return set.items[randomNext() % set.count()];
-}
+attrValue findRandSenValueInSensitiveSet(const dimensionSet& set) { return set.items[randomNext() % set.count()]; }
 
 namespace {
 
@@ -77,9 +75,10 @@ std::string whyDistortionCannotEnd(const equivalenceTuple& g, const dimensionSet
   }
   if (mostListed == 1)
     return formatText("every replacement value 0 .. %d lies in the set, so no replacement lowers its count", high);
-  return formatText("every replacement value 0 .. %d is listed in the set at least as often as any value the group "
-                    "holds, so no replacement lowers its count",
-                    high);
+  return formatText(
+      "every replacement value 0 .. %d is listed in the set at least as often as any value the group "
+      "holds, so no replacement lowers its count",
+      high);
 }
 
 bool listsAValueTwice(const dimensionSet& set) {

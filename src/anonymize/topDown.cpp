@@ -46,8 +46,10 @@ int64 firstHoldingFrom(int64 from, Pred holds) {
   }
   while (hi - lo > 1) {
     const int64 mid = lo + (hi - lo) / 2;
-    if (holds(mid)) hi = mid;
-    else lo = mid;
+    if (holds(mid))
+      hi = mid;
+    else
+      lo = mid;
   }
   return hi;
 }
@@ -68,8 +70,10 @@ int64 lastHoldingFrom(int64 from, Pred holds) {
   }
   while (hi - lo > 1) {
     const int64 mid = lo + (hi - lo) / 2;
-    if (holds(mid)) lo = mid;
-    else hi = mid;
+    if (holds(mid))
+      lo = mid;
+    else
+      hi = mid;
   }
   return lo;
 }
@@ -387,8 +391,10 @@ void repairMended(top_split& split, const config& conf) {
   equivalenceTuple& parent = split.parent;
   if (parent.noOfMember() == 0) return;
   repairNext next = repairNext::done;
-  if (tooManySensitive(parent, conf)) next = moveNonSenUp(split, top_findNoOfNonSenRequire(parent, conf.alpha), conf);
-  else if (parent.noOfMember() < conf.k) next = repairNext::processInsuffK;
+  if (tooManySensitive(parent, conf))
+    next = moveNonSenUp(split, top_findNoOfNonSenRequire(parent, conf.alpha), conf);
+  else if (parent.noOfMember() < conf.k)
+    next = repairNext::processInsuffK;
   while (next == repairNext::processInsuffK) next = processInsuffK(split, conf);
 }
 
@@ -427,8 +433,10 @@ struct literalRepair {
       int64 total = 0;
       const std::vector<contribution> contributors = senContributions(split, need, conf, total);
       if (total >= need) total = need;
-      if (total != 0) giveContributions(split, contributors, total, 1);
-      else moveNonSenUp(findMax(1, conf.k - split.parent.noOfMember()));
+      if (total != 0)
+        giveContributions(split, contributors, total, 1);
+      else
+        moveNonSenUp(findMax(1, conf.k - split.parent.noOfMember()));
       if (!diverged && remainderShortOfK(split, conf)) processInsuffK();
     }
     --depth;
@@ -459,8 +467,10 @@ struct literalRepair {
     for (const equivalenceTuple& b : split.branches) members += b.noOfMember();
     limit = 4 * members + 16;
     if (parent.noOfMember() == 0) return;
-    if (tooManySensitive(parent, conf)) moveNonSenUp(top_findNoOfNonSenRequire(parent, conf.alpha));
-    else if (parent.noOfMember() < conf.k) processInsuffK();
+    if (tooManySensitive(parent, conf))
+      moveNonSenUp(top_findNoOfNonSenRequire(parent, conf.alpha));
+    else if (parent.noOfMember() < conf.k)
+      processInsuffK();
   }
 };
 

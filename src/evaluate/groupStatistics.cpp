@@ -166,7 +166,8 @@ int ass_calculateMinimumEqSizeForAllAttrSetInEqTuple(const equivalenceTuple& eqT
 int ass_isViolateGlobalDistBoundConditionInOneEqTuple(const equivalenceTuple& eqTuple, int x,
                                                       const sigGroupGroupGroup& signatures,
                                                       const globalDistribution& dist, int l, int noOfTuple) {
-  return eqTuple.noOfMember() < ass_calculateMinimumEqSizeForAllAttrSetInEqTuple(eqTuple, x, signatures, dist, l, noOfTuple)
+  return eqTuple.noOfMember() <
+                 ass_calculateMinimumEqSizeForAllAttrSetInEqTuple(eqTuple, x, signatures, dist, l, noOfTuple)
              ? 1
              : 0;
 }
@@ -175,7 +176,8 @@ int anatomy_findNoOfViolateEqTuple(const equivalenceClass& eqClass, int x, const
                                    const globalDistribution& dist, int l, int noOfTuple) {
   int count = 0;
   for (const equivalenceTuple& g : eqClass.eqTuple)
-    if (ass_isContainSenIndex(g, x) && ass_isViolateGlobalDistBoundConditionInOneEqTuple(g, x, signatures, dist, l, noOfTuple))
+    if (ass_isContainSenIndex(g, x) &&
+        ass_isViolateGlobalDistBoundConditionInOneEqTuple(g, x, signatures, dist, l, noOfTuple))
       ++count;
   return count;
 }

@@ -47,7 +47,8 @@ void calculateQIDInfoLossAndSenDistortionInEqTuple(int noOfQID, const equivalenc
   infoLoss = n * sum;
 
   const genHierarchy& sen = tables[noOfQID];
-  const int members = std::min({n, static_cast<int>(eqTuple.senValue.size()), static_cast<int>(eqTuple.newSenValue.size())});
+  const int members =
+      std::min({n, static_cast<int>(eqTuple.senValue.size()), static_cast<int>(eqTuple.newSenValue.size())});
   distortion = 0;
   noOfSenChange = 0;
   for (int i = 0; i < members; ++i) {
@@ -58,8 +59,8 @@ void calculateQIDInfoLossAndSenDistortionInEqTuple(int noOfQID, const equivalenc
 }
 
 void calculateQIDInfoLossAndSenDistortion(int noOfQID, int noOfTuple, const equivalenceClass& eqClass,
-                                          const std::vector<genHierarchy>& tables, double& infoLoss,
-                                          double& distortion, int& noOfSenChange) {
+                                          const std::vector<genHierarchy>& tables, double& infoLoss, double& distortion,
+                                          int& noOfSenChange) {
   infoLoss = 0;
   distortion = 0;
   noOfSenChange = 0;
@@ -75,7 +76,8 @@ void calculateQIDInfoLossAndSenDistortion(int noOfQID, int noOfTuple, const equi
   distortion = distortion / noOfTuple;
 }
 
-double calculateDistortion(const equivalenceClass& eqClass, const config& conf, const std::vector<genHierarchy>& tables) {
+double calculateDistortion(const equivalenceClass& eqClass, const config& conf,
+                           const std::vector<genHierarchy>& tables) {
   double total = 0;
   for (const equivalenceTuple& g : eqClass.eqTuple) {
     double sum = 0;

@@ -34,11 +34,12 @@ void calculateQIDInfoLossAndSenDistortionInEqTuple(int noOfQID, const equivalenc
 // The group figures summed over the class in order; the information loss and
 // the distortion are then divided by noOfTuple, the change count is not.
 void calculateQIDInfoLossAndSenDistortion(int noOfQID, int noOfTuple, const equivalenceClass& eqClass,
-                                          const std::vector<genHierarchy>& tables, double& infoLoss,
-                                          double& distortion, int& noOfSenChange);
+                                          const std::vector<genHierarchy>& tables, double& infoLoss, double& distortion,
+                                          int& noOfSenChange);
 
 // Generalization-height score: sum over groups of noOfMember * sum over the
 // QID attributes 0 .. noOfAttr - 2 of (height of the group's level / height of
 // the hierarchy). A class whose every QID value is at the top scores
 // noOfTuple * (noOfAttr - 1).
-double calculateDistortion(const equivalenceClass& eqClass, const config& conf, const std::vector<genHierarchy>& tables);
+double calculateDistortion(const equivalenceClass& eqClass, const config& conf,
+                           const std::vector<genHierarchy>& tables);

@@ -11,9 +11,9 @@
 // comparison is strict, so among equal candidates the first group in class
 // order wins; all six figures start at 0, the coefficient too.
 struct largestGroups {
-  int maxSize = 0, maxSizeSen = 0;          // largest size and its sensitive count
-  int maxSenSize = 0, maxSen = 0;           // size of the group with the most sensitive members, that count
-  int maxCombSize = 0, maxCombSen = 0;      // size and sensitive count of the largest coefficient
+  int maxSize = 0, maxSizeSen = 0;      // largest size and its sensitive count
+  int maxSenSize = 0, maxSen = 0;       // size of the group with the most sensitive members, that count
+  int maxCombSize = 0, maxCombSen = 0;  // size and sensitive count of the largest coefficient
 };
 
 largestGroups calculateMaxEqClassAndMaxNoOfSenTuple(const equivalenceClass& eqClass);

@@ -91,7 +91,8 @@ mechGroup transformFromEqTupleToMechGroup(const equivalenceTuple& eqTuple, int n
 mechAllGroup transformFromEqClassToMechAllGroup(const equivalenceClass& eqClass, int noOfSenValue) {
   mechAllGroup all = mechAllGroup_new();
   all.mechGroupList.reserve(eqClass.eqTuple.size());
-  for (const equivalenceTuple& t : eqClass.eqTuple) mechAllGroup_insert(all, transformFromEqTupleToMechGroup(t, noOfSenValue));
+  for (const equivalenceTuple& t : eqClass.eqTuple)
+    mechAllGroup_insert(all, transformFromEqTupleToMechGroup(t, noOfSenValue));
   return all;
 }
 

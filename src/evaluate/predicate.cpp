@@ -51,8 +51,10 @@ condition predicate_generateCondition(int queryDimension, int noOfQID, double se
   const double e = 1.0 / (d + 1);
   const double share = std::pow(selectivity, e);
   condition c = condition_new();
-  for (int a : chosen) condition_insert(c, predicate_generatePredicate(valuesToDraw(share, domainSize[a]), domainSize[a]), a);
-  condition_insert(c, predicate_generatePredicate(valuesToDraw(share, domainSize[noOfQID]), domainSize[noOfQID]), noOfQID);
+  for (int a : chosen)
+    condition_insert(c, predicate_generatePredicate(valuesToDraw(share, domainSize[a]), domainSize[a]), a);
+  condition_insert(c, predicate_generatePredicate(valuesToDraw(share, domainSize[noOfQID]), domainSize[noOfQID]),
+                   noOfQID);
   return c;
 }
 

@@ -13,15 +13,26 @@
 #include "setup/runtime.h"
 #include "setup/textFormat.h"
 
-
 void linkageOutcomes::count(newtonOutcome outcome) {
   switch (outcome) {
-    case newtonOutcome::converged: ++converged; break;
-    case newtonOutcome::iterationLimit: ++iterationLimit; break;
-    case newtonOutcome::diverged: ++diverged; break;
-    case newtonOutcome::inverseFailedInitial: ++inverseFailedInitial; break;
-    case newtonOutcome::inverseFailedTaken: ++inverseFailedTaken; break;
-    case newtonOutcome::inverseFailedRefused: ++inverseFailedRefused; break;
+    case newtonOutcome::converged:
+      ++converged;
+      break;
+    case newtonOutcome::iterationLimit:
+      ++iterationLimit;
+      break;
+    case newtonOutcome::diverged:
+      ++diverged;
+      break;
+    case newtonOutcome::inverseFailedInitial:
+      ++inverseFailedInitial;
+      break;
+    case newtonOutcome::inverseFailedTaken:
+      ++inverseFailedTaken;
+      break;
+    case newtonOutcome::inverseFailedRefused:
+      ++inverseFailedRefused;
+      break;
   }
 }
 
@@ -158,8 +169,8 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
     for (int p = 0; p < group.noOfMember(); ++p) {
       for (int v = 0; v < a; ++v) {
         if (v < conf.senLow || v > conf.senHigh) continue;
-        const float prob = closedForm ? closedFormProb[p * 2 + v]
-                                      : findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
+        const float prob =
+            closedForm ? closedFormProb[p * 2 + v] : findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
         if (!(prob > threshold)) continue;
         const int id = group.member[p];
         violateRecord r;
@@ -233,7 +244,7 @@ std::string setName(int size, int index, const sigGroup& signatures) {
 struct setOutcome {
   bool hasSignature = false;
   newtonOutcome outcome = newtonOutcome::iterationLimit;
-  std::string error;  // the work budget was exceeded: the run stops here
+  std::string error;                  // the work budget was exceeded: the run stops here
   std::vector<int> closedFormGroups;  // the groups evaluated in closed form
   bool solved = false;
   double absolute = 0, relative = 0;

@@ -29,8 +29,8 @@ struct factor {
   double logA = 0, logB = 0;  // logs of the normalised coefficients' magnitudes (-inf for 0)
   double signA = 1, signB = 1;
   double q = 0, p = 0;
-  double tau[2] = {0, 0};     // theta^v / rho: tilted coefficient over normalised one
-  double logOdds = 0;         // log(|p| / |q|)
+  double tau[2] = {0, 0};  // theta^v / rho: tilted coefficient over normalised one
+  double logOdds = 0;      // log(|p| / |q|)
 };
 
 double logistic(double t) {
@@ -174,8 +174,10 @@ closedFormShape closedForm_shape(const equivalenceTuple& group) {
   shape.noOfMember = group.noOfMember();
   shape.noOfOne = group.noOfEachSen[1];
   for (int s : group.sigNo)
-    if (s == -1) ++shape.noOfUnsigned;
-    else shape.held.push_back(s);
+    if (s == -1)
+      ++shape.noOfUnsigned;
+    else
+      shape.held.push_back(s);
   std::sort(shape.held.begin(), shape.held.end());
   std::vector<int> distinct;
   for (size_t i = 0; i < shape.held.size(); ++i) {
@@ -272,8 +274,7 @@ closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* 
   std::vector<double> ratio(2 * F);
   for (int t = 0; t < F; ++t) {
     const factor& f = factors[t];
-    divideOut(product, f.q, f.p, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2,
-              removed[t]);
+    divideOut(product, f.q, f.p, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2, removed[t]);
     ratio[2 * t] = removed[t].at(c) / total;
     ratio[2 * t + 1] = removed[t].at(c - 1) / total;
   }
@@ -317,8 +318,8 @@ closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* 
 std::string closedForm_usageLine(std::vector<int> sizes) {
   std::sort(sizes.begin(), sizes.end());
   const size_t n = sizes.size();
-  std::string line = "Linkage analysis: " + std::to_string(n) + (n == 1 ? " group" : " groups") +
-                     " evaluated in closed form, sizes ";
+  std::string line =
+      "Linkage analysis: " + std::to_string(n) + (n == 1 ? " group" : " groups") + " evaluated in closed form, sizes ";
   for (size_t i = 0; i < n;) {
     size_t j = i;
     while (j < n && sizes[j] == sizes[i]) ++j;

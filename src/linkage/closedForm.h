@@ -42,11 +42,11 @@
 // zero or not finite, or when the coefficient of z^c is zero (the
 // enumeration's 0/0).
 struct closedFormShape {
-  int noOfMember = 0;       // N
-  int noOfOne = 0;          // c, the members holding value 1; 0 < c < N
-  int noOfUnsigned = 0;     // u, the members without a signature
-  std::vector<int> held;    // the signatures the group holds, ascending
-  std::vector<int> count;   // m(s) per held signature
+  int noOfMember = 0;          // N
+  int noOfOne = 0;             // c, the members holding value 1; 0 < c < N
+  int noOfUnsigned = 0;        // u, the members without a signature
+  std::vector<int> held;       // the signatures the group holds, ascending
+  std::vector<int> count;      // m(s) per held signature
   int heldIndex(int s) const;  // position of signature s in `held`, or -1
 };
 
@@ -58,8 +58,8 @@ std::string closedForm_key(const closedFormShape& shape);
 
 // Values at one point. Index h is a position in `held`.
 struct closedFormValues {
-  std::vector<double> prob;          // [2h + v]: P(held[h], v)
-  double unsignedProb[2] = {0, 0};   // a member without a signature (0 when u = 0)
+  std::vector<double> prob;         // [2h + v]: P(held[h], v)
+  double unsignedProb[2] = {0, 0};  // a member without a signature (0 when u = 0)
   // [(2h + v) * 2H + 2h2 + v2]: d P(held[h], v) / d x(held[h2], v2), H = held.size()
   std::vector<double> derivative;
 };

@@ -1,9 +1,8 @@
 #include "linkage/compiledSystem.h"
 
-#include <cmath>
-
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,7 +242,8 @@ bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGr
   const int a = a_;
   const int noOfGroup = groups.noOfEqTuple();
   noOfMemberOfSig_.resize(signatures.count());
-  for (int s = 0; s < signatures.count(); ++s) noOfMemberOfSig_[s] = static_cast<float>(signatures.items[s].noOfMember());
+  for (int s = 0; s < signatures.count(); ++s)
+    noOfMemberOfSig_[s] = static_cast<float>(signatures.items[s].noOfMember());
   equationOperands_.resize(n_);
   std::unordered_map<std::string, int> structureIndex, closedIndex;
   for (int g = 0; g < noOfGroup; ++g) {
@@ -258,7 +258,8 @@ bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGr
     // A closed-form group adds one quotient operand per (held signature, value).
     auto addClosedForm = [&]() {
       closedFormShape shape = closedForm_shape(group);
-      const auto [it, inserted] = closedIndex.emplace(closedForm_key(shape), static_cast<int>(closedStructures_.size()));
+      const auto [it, inserted] =
+          closedIndex.emplace(closedForm_key(shape), static_cast<int>(closedStructures_.size()));
       if (inserted) closedStructures_.push_back(closedStructure{std::move(shape)});
       const int structure = it->second;
       closedGroupStructure_[g] = structure;

@@ -90,9 +90,9 @@ class compiledSystem : public equationSystem {
   int n_ = 0;
   int a_ = 0;
   std::string error_;
-  std::vector<std::vector<possWorld>> worlds_;          // per group of the class
+  std::vector<std::vector<possWorld>> worlds_;       // per group of the class
   std::vector<std::vector<worldMonomial>> weights_;  // per group of the class
-  std::vector<float> noOfMemberOfSig_;                  // N(s) as float, per signature
+  std::vector<float> noOfMemberOfSig_;               // N(s) as float, per signature
   // Per equation, its operands after N(s) x(s, v), in group order: a constant
   // (structure < 0) or quotient `entry` of a distinct group structure,
   // enumerated or in closed form.
@@ -118,8 +118,8 @@ class compiledSystem : public equationSystem {
   std::vector<int> closedFormGroups_;
   // Values at the last point evaluated.
   std::vector<float> lastPoint_;
-  std::vector<float> quotientValue_;    // per structure entry
-  std::vector<float> derivativeValue_;  // per structure entry and variable
+  std::vector<float> quotientValue_;                   // per structure entry
+  std::vector<float> derivativeValue_;                 // per structure entry and variable
   std::vector<float> closedValue_, closedDerivative_;  // likewise for the closed structures
   std::vector<float> weightScratch_, derivativeScratch_, divisorDerivativeScratch_, numerator_;
 };

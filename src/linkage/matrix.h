@@ -5,15 +5,15 @@
 #include <vector>
 
 struct mR {
-    int rows = 0;
-    int cols = 0;
-    std::vector<float> element;  // row-major: (i, j) at i * cols + j
+  int rows = 0;
+  int cols = 0;
+  std::vector<float> element;  // row-major: (i, j) at i * cols + j
 
-    mR() = default;
-    mR(int rows, int cols) : rows(rows), cols(cols), element(static_cast<std::size_t>(rows) * cols, 0.0f) {}
+  mR() = default;
+  mR(int rows, int cols) : rows(rows), cols(cols), element(static_cast<std::size_t>(rows) * cols, 0.0f) {}
 
-    float& at(int i, int j) { return element[static_cast<std::size_t>(i) * cols + j]; }
-    float at(int i, int j) const { return element[static_cast<std::size_t>(i) * cols + j]; }
+  float& at(int i, int j) { return element[static_cast<std::size_t>(i) * cols + j]; }
+  float at(int i, int j) const { return element[static_cast<std::size_t>(i) * cols + j]; }
 };
 
 // Every operation gives the destination its size; the destination must not

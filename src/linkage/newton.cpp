@@ -15,91 +15,91 @@ constexpr float kConvergenceBound = 0.0001f;
 }  // namespace
 
 int newton_isContainValid(const float* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (std::isnan(v[i]) || std::isinf(v[i])) return 0;
-    return 1;
+  for (int i = 0; i < n; ++i)
+    if (std::isnan(v[i]) || std::isinf(v[i])) return 0;
+  return 1;
 }
 
 int isContainNegative(const float* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (v[i] < 0) return 1;
-    return 0;
+  for (int i = 0; i < n; ++i)
+    if (v[i] < 0) return 1;
+  return 0;
 }
 
 int newtow_isConvergence(const float* oldPoint, const float* newPoint, int n) {
-    float d = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        const float diff = oldPoint[i] - newPoint[i];
-        d = d + diff * diff;
-    }
-    if (!(d < kConvergenceBound)) return 0;
-    return !isContainNegative(oldPoint, n) && !isContainNegative(newPoint, n) ? 1 : 0;
+  float d = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float diff = oldPoint[i] - newPoint[i];
+    d = d + diff * diff;
+  }
+  if (!(d < kConvergenceBound)) return 0;
+  return !isContainNegative(oldPoint, n) && !isContainNegative(newPoint, n) ? 1 : 0;
 }
 
 void vector_print(const float* v, int n) {
-    std::fprintf(progressStream(), "(");
-    for (int i = 0; i < n; ++i) {
-        if (i > 0) std::fprintf(progressStream(), ", ");
-        std::fprintf(progressStream(), "%.4f", static_cast<double>(v[i]));
-    }
-    std::fprintf(progressStream(), ")");
+  std::fprintf(progressStream(), "(");
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) std::fprintf(progressStream(), ", ");
+    std::fprintf(progressStream(), "%.4f", static_cast<double>(v[i]));
+  }
+  std::fprintf(progressStream(), ")");
 }
 
 namespace {
 
 bool isWithinUnitInterval(const std::vector<float>& v) {
-    for (float c : v)
-        if (!(c >= 0.0f && c <= 1.0f)) return false;
-    return true;
+  for (float c : v)
+    if (!(c >= 0.0f && c <= 1.0f)) return false;
+  return true;
 }
 
 }  // namespace
 
 newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0) {
-    const int n = system.size();
-    mR x(n, 1), xNew(n, 1), f(n, 1), step(n, 1), jacobian(n, n), inverse(n, n);
-    x.element = x0;
-    for (int iteration = 1;; ++iteration) {
-        std::fprintf(progressStream(), "Iteration No. %d....", iteration);
-        if (iteration > kMaxIterations) return {newtonOutcome::iterationLimit, std::nullopt};
-        system.evaluateJacobian(x.element.data(), jacobian.element.data());
-        if (!inverse_mR(jacobian, inverse)) {
-            if (iteration == 1) return {newtonOutcome::inverseFailedInitial, std::move(x.element)};
-            if (isWithinUnitInterval(x.element)) return {newtonOutcome::inverseFailedTaken, std::move(x.element)};
-            return {newtonOutcome::inverseFailedRefused, std::nullopt};
-        }
-        system.evaluateF(x.element.data(), f.element.data());
-        mul_mR(inverse, f, step);
-        sub_mR(x, step, xNew);
-        const bool valid = newton_isContainValid(xNew.element.data(), n) != 0;
-        const bool converged = valid && newtow_isConvergence(x.element.data(), xNew.element.data(), n) != 0;
-        if (valid) x.element.swap(xNew.element);
-        std::fprintf(progressStream(), "    ");
-        vector_print(x.element.data(), n);
-        std::fprintf(progressStream(), "\n");
-        if (!valid) return {newtonOutcome::diverged, std::nullopt};
-        if (converged) return {newtonOutcome::converged, std::move(x.element)};
+  const int n = system.size();
+  mR x(n, 1), xNew(n, 1), f(n, 1), step(n, 1), jacobian(n, n), inverse(n, n);
+  x.element = x0;
+  for (int iteration = 1;; ++iteration) {
+    std::fprintf(progressStream(), "Iteration No. %d....", iteration);
+    if (iteration > kMaxIterations) return {newtonOutcome::iterationLimit, std::nullopt};
+    system.evaluateJacobian(x.element.data(), jacobian.element.data());
+    if (!inverse_mR(jacobian, inverse)) {
+      if (iteration == 1) return {newtonOutcome::inverseFailedInitial, std::move(x.element)};
+      if (isWithinUnitInterval(x.element)) return {newtonOutcome::inverseFailedTaken, std::move(x.element)};
+      return {newtonOutcome::inverseFailedRefused, std::nullopt};
     }
+    system.evaluateF(x.element.data(), f.element.data());
+    mul_mR(inverse, f, step);
+    sub_mR(x, step, xNew);
+    const bool valid = newton_isContainValid(xNew.element.data(), n) != 0;
+    const bool converged = valid && newtow_isConvergence(x.element.data(), xNew.element.data(), n) != 0;
+    if (valid) x.element.swap(xNew.element);
+    std::fprintf(progressStream(), "    ");
+    vector_print(x.element.data(), n);
+    std::fprintf(progressStream(), "\n");
+    if (!valid) return {newtonOutcome::diverged, std::nullopt};
+    if (converged) return {newtonOutcome::converged, std::move(x.element)};
+  }
 }
 
 symbolicJacobian newton_createMatrixExpression(const std::vector<std::unique_ptr<term>>& equations) {
-    const int n = static_cast<int>(equations.size());
-    symbolicJacobian jacobian;
-    jacobian.reserve(static_cast<std::size_t>(n) * n);
-    for (int i = 0; i < n; ++i) {
-        std::fprintf(progressStream(), "  For the %d-th expression (of %d terms)...\n", i, n);
-        for (int j = 0; j < n; ++j) jacobian.push_back(term_differentiate(equations[i].get(), j));
-    }
-    return jacobian;
+  const int n = static_cast<int>(equations.size());
+  symbolicJacobian jacobian;
+  jacobian.reserve(static_cast<std::size_t>(n) * n);
+  for (int i = 0; i < n; ++i) {
+    std::fprintf(progressStream(), "  For the %d-th expression (of %d terms)...\n", i, n);
+    for (int j = 0; j < n; ++j) jacobian.push_back(term_differentiate(equations[i].get(), j));
+  }
+  return jacobian;
 }
 
 void newton_createSubstituteMatrix(const symbolicJacobian& jacobian, int n, const float* x, float* out) {
-    const std::size_t size = static_cast<std::size_t>(n) * n;
-    for (std::size_t k = 0; k < size; ++k) out[k] = jacobian[k] ? term_calculateValue(jacobian[k].get(), x) : 0.0f;
+  const std::size_t size = static_cast<std::size_t>(n) * n;
+  for (std::size_t k = 0; k < size; ++k) out[k] = jacobian[k] ? term_calculateValue(jacobian[k].get(), x) : 0.0f;
 }
 
 void newton_createSubstituteF(const std::vector<std::unique_ptr<term>>& equations, const float* x, float* out) {
-    for (std::size_t i = 0; i < equations.size(); ++i) out[i] = term_calculateValue(equations[i].get(), x);
+  for (std::size_t i = 0; i < equations.size(); ++i) out[i] = term_calculateValue(equations[i].get(), x);
 }
 
 treeEquationSystem::treeEquationSystem(const std::vector<std::unique_ptr<term>>& equations)
@@ -110,12 +110,12 @@ int treeEquationSystem::size() const { return static_cast<int>(equations_.size()
 void treeEquationSystem::evaluateF(const float* x, float* f) { newton_createSubstituteF(equations_, x, f); }
 
 void treeEquationSystem::evaluateJacobian(const float* x, float* j) {
-    newton_createSubstituteMatrix(jacobian_, size(), x, j);
+  newton_createSubstituteMatrix(jacobian_, size(), x, j);
 }
 
 std::optional<std::vector<float>> newton_main(const std::vector<std::unique_ptr<term>>& equations,
                                               const std::vector<float>& x0) {
-    std::fprintf(progressStream(), "Creating the matrix expression...\n");
-    treeEquationSystem system(equations);
-    return newton_solve(system, x0).solution;
+  std::fprintf(progressStream(), "Creating the matrix expression...\n");
+  treeEquationSystem system(equations);
+  return newton_solve(system, x0).solution;
 }

@@ -16,30 +16,30 @@
 #include "linkage/term.h"
 
 class equationSystem {
-public:
-    virtual ~equationSystem() = default;
-    // Number of equations, equal to the number of variables.
-    virtual int size() const = 0;
-    // f[i] <- equation i at x.
-    virtual void evaluateF(const float* x, float* f) = 0;
-    // j <- the Jacobian at x: n * n, row-major, entry (i, j) = d equation i / d variable j.
-    virtual void evaluateJacobian(const float* x, float* j) = 0;
+ public:
+  virtual ~equationSystem() = default;
+  // Number of equations, equal to the number of variables.
+  virtual int size() const = 0;
+  // f[i] <- equation i at x.
+  virtual void evaluateF(const float* x, float* f) = 0;
+  // j <- the Jacobian at x: n * n, row-major, entry (i, j) = d equation i / d variable j.
+  virtual void evaluateJacobian(const float* x, float* j) = 0;
 };
 
 // How one iteration ended. Only converged, inverseFailedInitial and
 // inverseFailedTaken give a solution.
 enum class newtonOutcome {
-    converged,             // two successive non-negative points close together
-    iterationLimit,        // 100 iterations without convergence
-    diverged,              // an iterate had a NaN or infinite component
-    inverseFailedInitial,  // the first Jacobian could not be inverted: x0 is taken
-    inverseFailedTaken,    // a later Jacobian could not be inverted, the current point lies in [0, 1]: taken
-    inverseFailedRefused,  // a later Jacobian could not be inverted, the current point leaves [0, 1]: refused
+  converged,             // two successive non-negative points close together
+  iterationLimit,        // 100 iterations without convergence
+  diverged,              // an iterate had a NaN or infinite component
+  inverseFailedInitial,  // the first Jacobian could not be inverted: x0 is taken
+  inverseFailedTaken,    // a later Jacobian could not be inverted, the current point lies in [0, 1]: taken
+  inverseFailedRefused,  // a later Jacobian could not be inverted, the current point leaves [0, 1]: refused
 };
 
 struct newtonResult {
-    newtonOutcome outcome = newtonOutcome::iterationLimit;
-    std::optional<std::vector<float>> solution;  // empty when the outcome gives none
+  newtonOutcome outcome = newtonOutcome::iterationLimit;
+  std::optional<std::vector<float>> solution;  // empty when the outcome gives none
 };
 
 // The iteration from x0. Each iteration prints "Iteration No. %d...." and,
@@ -85,16 +85,16 @@ void newton_createSubstituteF(const std::vector<std::unique_ptr<term>>& equation
 // lines printed) on construction. The equations are borrowed and must outlive
 // the system.
 class treeEquationSystem : public equationSystem {
-public:
-    explicit treeEquationSystem(const std::vector<std::unique_ptr<term>>& equations);
-    int size() const override;
-    void evaluateF(const float* x, float* f) override;
-    void evaluateJacobian(const float* x, float* j) override;
-    const symbolicJacobian& jacobian() const { return jacobian_; }
+ public:
+  explicit treeEquationSystem(const std::vector<std::unique_ptr<term>>& equations);
+  int size() const override;
+  void evaluateF(const float* x, float* f) override;
+  void evaluateJacobian(const float* x, float* j) override;
+  const symbolicJacobian& jacobian() const { return jacobian_; }
 
-private:
-    const std::vector<std::unique_ptr<term>>& equations_;
-    symbolicJacobian jacobian_;
+ private:
+  const std::vector<std::unique_ptr<term>>& equations_;
+  symbolicJacobian jacobian_;
 };
 
 // Prints "Creating the matrix expression...\n", builds the tree system and

@@ -47,7 +47,8 @@ std::vector<possWorld> possWorld_createAllPossPositionForAllValue(int depth, con
     out.emplace_back(n, depth);
     return out;
   }
-  const std::vector<possWorld> inner = possWorld_createAllPossPositionForAllValue(depth + 1, counts, noOfValue, n - counts[depth]);
+  const std::vector<possWorld> inner =
+      possWorld_createAllPossPositionForAllValue(depth + 1, counts, noOfValue, n - counts[depth]);
   for (const std::vector<int>& subset : possWorld_createAllPossPositionForOneValue(counts[depth], n)) {
     possWorld base(n, -1);
     for (int p : subset) base[p] = depth;
@@ -92,8 +93,7 @@ worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& g
   worldMonomial m;
   float b = 1.0f;
   for (int p = 0; p < n; ++p)
-    if (tupleMap[group.member[p]] == -1)
-      b *= static_cast<float>(group.noOfEachSen[world[p]]) / static_cast<float>(n);
+    if (tupleMap[group.member[p]] == -1) b *= static_cast<float>(group.noOfEachSen[world[p]]) / static_cast<float>(n);
   m.hasCoefficient = b != 1.0f;
   m.coefficient = b;
   for (int p = 0; p < n; ++p) {
@@ -112,7 +112,7 @@ worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& g
 }
 
 std::unique_ptr<term> possWorld_createOneTermFromOnePossWorld(const equivalenceTuple& group, const possWorld& world,
-                                                             int a, const std::vector<int>& tupleMap) {
+                                                              int a, const std::vector<int>& tupleMap) {
   const worldMonomial m = possWorld_createMonomialFromOnePossWorld(group, world, a, tupleMap);
   std::vector<std::unique_ptr<term>> factors;
   if (m.hasCoefficient) factors.push_back(makeConstant(m.coefficient));
@@ -123,8 +123,8 @@ std::unique_ptr<term> possWorld_createOneTermFromOnePossWorld(const equivalenceT
 }
 
 std::vector<std::unique_ptr<term>> possWorld_createAllTermFromAllPossWorld(const equivalenceTuple& group,
-                                                                          const std::vector<possWorld>& worlds, int a,
-                                                                          const std::vector<int>& tupleMap) {
+                                                                           const std::vector<possWorld>& worlds, int a,
+                                                                           const std::vector<int>& tupleMap) {
   std::vector<std::unique_ptr<term>> terms;
   for (const possWorld& w : worlds) terms.push_back(possWorld_createOneTermFromOnePossWorld(group, w, a, tupleMap));
   return terms;
@@ -170,7 +170,8 @@ int possWorld_findNoOfMatchInOneEqClass(const equivalenceTuple& group, int s) {
   return static_cast<int>(std::count(group.sigNo.begin(), group.sigNo.end(), s));
 }
 
-std::unique_ptr<term> createProbLinkTermWithMultiplyCount(const equivalenceTuple& group, std::unique_ptr<term> t, int s) {
+std::unique_ptr<term> createProbLinkTermWithMultiplyCount(const equivalenceTuple& group, std::unique_ptr<term> t,
+                                                          int s) {
   const int m = possWorld_findNoOfMatchInOneEqClass(group, s);
   if (m == 0) return makeConstant(0.0f);
   if (m == 1) return t;
@@ -188,11 +189,11 @@ std::unique_ptr<term> createProbLinkTermWithMultiplyCount(const equivalenceTuple
 }
 
 std::unique_ptr<term> possWorld_createExpressionForOneVariable(int s, int v, int a, int noOfMemberOfSig,
-                                                              const equivalenceClass& groups,
-                                                              const std::vector<groupWorlds>& worlds) {
+                                                               const equivalenceClass& groups,
+                                                               const std::vector<groupWorlds>& worlds) {
   const std::vector<int> holding = sig_findEqClassWithSignature(groups, s);
-  auto own = makeUniformOperation(termList(makeConstant(static_cast<float>(noOfMemberOfSig)), makeVariable(v + a * s, 1)),
-                                  TERM_OP_MUL);
+  auto own = makeUniformOperation(
+      termList(makeConstant(static_cast<float>(noOfMemberOfSig)), makeVariable(v + a * s, 1)), TERM_OP_MUL);
   if (holding.empty()) return own;
   std::vector<std::unique_ptr<term>> operands;
   operands.push_back(std::move(own));
@@ -205,9 +206,9 @@ std::unique_ptr<term> possWorld_createExpressionForOneVariable(int s, int v, int
 }
 
 std::vector<std::unique_ptr<term>> possWorld_createExpressionForAllVariable(std::vector<groupWorlds>& worlds, int a,
-                                                                           const equivalenceClass& groups,
-                                                                           const sigGroup& signatures,
-                                                                           const std::vector<int>& tupleMap) {
+                                                                            const equivalenceClass& groups,
+                                                                            const sigGroup& signatures,
+                                                                            const std::vector<int>& tupleMap) {
   worlds.clear();
   worlds.resize(groups.noOfEqTuple());
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {

@@ -57,10 +57,10 @@ worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& g
 // from 1.0) and one variable literal per (signature, value) pair, in order of
 // the pair's first member, with the pair's multiplicity as power.
 std::unique_ptr<term> possWorld_createOneTermFromOnePossWorld(const equivalenceTuple& group, const possWorld& world,
-                                                             int a, const std::vector<int>& tupleMap);
+                                                              int a, const std::vector<int>& tupleMap);
 std::vector<std::unique_ptr<term>> possWorld_createAllTermFromAllPossWorld(const equivalenceTuple& group,
-                                                                          const std::vector<possWorld>& worlds, int a,
-                                                                          const std::vector<int>& tupleMap);
+                                                                           const std::vector<possWorld>& worlds, int a,
+                                                                           const std::vector<int>& tupleMap);
 // Sum of copies of the terms (a single copy for one, null for none).
 std::unique_ptr<term> possWorld_createDivisor(const std::vector<std::unique_ptr<term>>& terms);
 
@@ -70,7 +70,8 @@ std::unique_ptr<term> createAllTermForProbLinkageWithOneEqTuple(const equivalenc
                                                                 const std::vector<possWorld>& worlds, int s, int v);
 int possWorld_findNoOfMatchInOneEqClass(const equivalenceTuple& group, int s);
 // The probability term scaled by the number of members with signature s.
-std::unique_ptr<term> createProbLinkTermWithMultiplyCount(const equivalenceTuple& group, std::unique_ptr<term> t, int s);
+std::unique_ptr<term> createProbLinkTermWithMultiplyCount(const equivalenceTuple& group, std::unique_ptr<term> t,
+                                                          int s);
 
 // Per group: its worlds and their weights.
 struct groupWorlds {
@@ -83,11 +84,11 @@ struct groupWorlds {
 // m(g, s) P_g(s -> v). A signature held by no group gives the product
 // N(s) x(s, v) alone.
 std::unique_ptr<term> possWorld_createExpressionForOneVariable(int s, int v, int a, int noOfMemberOfSig,
-                                                              const equivalenceClass& groups,
-                                                              const std::vector<groupWorlds>& worlds);
+                                                               const equivalenceClass& groups,
+                                                               const std::vector<groupWorlds>& worlds);
 // All S * a equations, equation v + a*s for x(s, v); the per-group worlds and
 // weights go to `worlds`.
 std::vector<std::unique_ptr<term>> possWorld_createExpressionForAllVariable(std::vector<groupWorlds>& worlds, int a,
-                                                                           const equivalenceClass& groups,
-                                                                           const sigGroup& signatures,
-                                                                           const std::vector<int>& tupleMap);
+                                                                            const equivalenceClass& groups,
+                                                                            const sigGroup& signatures,
+                                                                            const std::vector<int>& tupleMap);

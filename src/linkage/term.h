@@ -25,26 +25,26 @@ constexpr int TERM_OP_MUL = 3;
 constexpr int TERM_OP_DIV = 4;
 
 struct literal {
-    int isConstant = 0;  // 1: constant; 0: variable
-    float value = 0;     // the constant, or the variable's number (an exact integer)
-    int power = 1;       // exponent of a variable; a constant ignores it
+  int isConstant = 0;  // 1: constant; 0: variable
+  float value = 0;     // the constant, or the variable's number (an exact integer)
+  int power = 1;       // exponent of a variable; a constant ignores it
 };
 
 struct term {
-    // Set for a single-literal term; then `operand` and `op` are empty.
-    std::unique_ptr<literal> lit;
-    // The operands, in order, of a multi-operand term.
-    std::vector<std::unique_ptr<term>> operand;
-    // op[i] joins the value folded over operands 0..i with operand i+1; it has
-    // one entry fewer than `operand`.
-    std::vector<int> op;
-    // Power of the whole multi-operand term. A single-literal term keeps 1:
-    // the exponent of a single variable is its literal's power.
-    int power = 1;
+  // Set for a single-literal term; then `operand` and `op` are empty.
+  std::unique_ptr<literal> lit;
+  // The operands, in order, of a multi-operand term.
+  std::vector<std::unique_ptr<term>> operand;
+  // op[i] joins the value folded over operands 0..i with operand i+1; it has
+  // one entry fewer than `operand`.
+  std::vector<int> op;
+  // Power of the whole multi-operand term. A single-literal term keeps 1:
+  // the exponent of a single variable is its literal's power.
+  int power = 1;
 
-    // 1 for a single-literal term, otherwise the number of operands (0 for a
-    // fresh, still empty node).
-    int noOfOperand() const { return lit ? 1 : static_cast<int>(operand.size()); }
+  // 1 for a single-literal term, otherwise the number of operands (0 for a
+  // fresh, still empty node).
+  int noOfOperand() const { return lit ? 1 : static_cast<int>(operand.size()); }
 };
 
 // ---- Construction -------------------------------------------------------
@@ -67,20 +67,18 @@ std::unique_ptr<term> makeVariable(int number, int power = 1);
 // Multi-operand term. `ops` holds one code per join (operands.size() - 1
 // entries); a trailing extra code, as an operand-length code list carries, is
 // accepted and dropped since it is never read.
-std::unique_ptr<term> makeOperation(std::vector<std::unique_ptr<term>> operands,
-                                    std::vector<int> ops, int power = 1);
+std::unique_ptr<term> makeOperation(std::vector<std::unique_ptr<term>> operands, std::vector<int> ops, int power = 1);
 // Multi-operand term joined by the same code throughout (e.g. a product).
-std::unique_ptr<term> makeUniformOperation(std::vector<std::unique_ptr<term>> operands,
-                                           int code, int power = 1);
+std::unique_ptr<term> makeUniformOperation(std::vector<std::unique_ptr<term>> operands, int code, int power = 1);
 
 // Builds a vector of owned terms from move-only arguments:
 // termList(makeConstant(2), makeVariable(0)).
 template <class... T>
 std::vector<std::unique_ptr<term>> termList(T&&... terms) {
-    std::vector<std::unique_ptr<term>> list;
-    list.reserve(sizeof...(terms));
-    (list.push_back(std::forward<T>(terms)), ...);
-    return list;
+  std::vector<std::unique_ptr<term>> list;
+  list.reserve(sizeof...(terms));
+  (list.push_back(std::forward<T>(terms)), ...);
+  return list;
 }
 
 // ---- Evaluation ---------------------------------------------------------

@@ -36,7 +36,8 @@ void equivalenceTuple_generateGeneralizedValue(const dataSet& data, equivalenceT
   eqTuple.value = data.tuple[eqTuple.member[0]];
   for (int i = 1; i < eqTuple.noOfMember(); ++i) {
     const std::vector<attrValue>& row = data.tuple[eqTuple.member[i]];
-    for (int j = 0; j < noOfAttr - 1; ++j) eqTuple.value[j] = generalizeTwoDimension(tables[j], eqTuple.value[j], row[j]);
+    for (int j = 0; j < noOfAttr - 1; ++j)
+      eqTuple.value[j] = generalizeTwoDimension(tables[j], eqTuple.value[j], row[j]);
   }
 }
 

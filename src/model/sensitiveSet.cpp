@@ -20,18 +20,19 @@ readResult<dimensionSetSet> readSensitiveSet(const config& conf, int noOfSenValu
   auto st = reader->nextInt(noOfSet);
   if (st != tokenReader::status::ok) {
     return R::failure(formatText("File %s: the number of sets expects an integer, found %s.\n", file.c_str(),
-                              describeFound(st, *reader).c_str()));
+                                 describeFound(st, *reader).c_str()));
   }
   if (noOfSet < 0) {
-    return R::failure(formatText("File %s: the number of sets must not be negative, found %d.\n", file.c_str(), noOfSet));
+    return R::failure(
+        formatText("File %s: the number of sets must not be negative, found %d.\n", file.c_str(), noOfSet));
   }
   dimensionSetSet sets;
   for (int s = 0; s < noOfSet; ++s) {
     int m = 0;
     st = reader->nextInt(m);
     if (st != tokenReader::status::ok) {
-      return R::failure(formatText("File %s: set %d: its number of codes expects an integer, found %s.\n", file.c_str(), s,
-                                describeFound(st, *reader).c_str()));
+      return R::failure(formatText("File %s: set %d: its number of codes expects an integer, found %s.\n", file.c_str(),
+                                   s, describeFound(st, *reader).c_str()));
     }
     if (m < 0) {
       return R::failure(
@@ -43,11 +44,11 @@ readResult<dimensionSetSet> readSensitiveSet(const config& conf, int noOfSenValu
       st = reader->nextInt(code);
       if (st != tokenReader::status::ok) {
         return R::failure(formatText("File %s: set %d: code %d of %d expects an integer, found %s.\n", file.c_str(), s,
-                                  i + 1, m, describeFound(st, *reader).c_str()));
+                                     i + 1, m, describeFound(st, *reader).c_str()));
       }
       if (code < 0 || code >= noOfSenValue) {
         return R::failure(formatText("File %s: set %d: code %d is not a sensitive code (expected 0 to %d).\n",
-                                  file.c_str(), s, code, noOfSenValue - 1));
+                                     file.c_str(), s, code, noOfSenValue - 1));
       }
       dimensionSet_insert(set, attrValue{code, 0});
     }

@@ -57,8 +57,10 @@ void changeNewSenValueToSenInTupleInEqTuple(equivalenceTuple& eqTuple, int posit
 void eq_createSenIndexForOneEqTuple(equivalenceTuple& eqTuple, const config& conf, int noOfSenValue, int n) {
   eqTuple.noOfEachSenIndex.assign(n, 0);
   for (int i = 0; i < noOfSenValue; ++i) {
-    if (i < conf.senLow || i > conf.senHigh) eqTuple.noOfEachSenIndex[0] += eqTuple.noOfEachSen[i];
-    else eqTuple.noOfEachSenIndex[1] += eqTuple.noOfEachSen[i];
+    if (i < conf.senLow || i > conf.senHigh)
+      eqTuple.noOfEachSenIndex[0] += eqTuple.noOfEachSen[i];
+    else
+      eqTuple.noOfEachSenIndex[1] += eqTuple.noOfEachSen[i];
   }
 }
 

@@ -24,8 +24,8 @@ void signatureListing(runContext& context);  // mode 31: the signature listing
 
 // tclosenessModes.cpp
 void tclose_singleExecution(runContext& context);  // mode 44: full-domain t-closeness with the evaluation report
-linkageVariant tclosenessLinkage();                 // mode 52: linkage analysis of a t-closeness table
-linkageVariant kAlphaFullSpaceLinkage();            // mode value 11: linkage analysis of a full-domain (alpha,k) table
+linkageVariant tclosenessLinkage();                // mode 52: linkage analysis of a t-closeness table
+linkageVariant kAlphaFullSpaceLinkage();           // mode value 11: linkage analysis of a full-domain (alpha,k) table
 
 // topDownModes.cpp
 // The driver of mode 42: top-down (alpha,k)-anonymity with distortion and the

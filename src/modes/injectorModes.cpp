@@ -24,12 +24,13 @@ std::string injectorCheck(const config& conf, const dataSet&, const std::vector<
   // The minimum supports take ln(1 - supportConfidence), finite and negative
   // only inside (0, 1); a confidence is a fraction.
   if (!(conf.supportConfidence > 0 && conf.supportConfidence < 1)) {
-    return formatText("File conf.txt: field supportConfidence must lie strictly between 0 and 1 in mode %d, found %g.\n",
-                      conf.mode, conf.supportConfidence);
+    return formatText(
+        "File conf.txt: field supportConfidence must lie strictly between 0 and 1 in mode %d, found %g.\n", conf.mode,
+        conf.supportConfidence);
   }
   if (!(conf.ruleConfidence >= 0 && conf.ruleConfidence <= 1)) {
-    return formatText("File conf.txt: field ruleConfidence must lie between 0 and 1 in mode %d, found %g.\n",
-                      conf.mode, conf.ruleConfidence);
+    return formatText("File conf.txt: field ruleConfidence must lie between 0 and 1 in mode %d, found %g.\n", conf.mode,
+                      conf.ruleConfidence);
   }
   return {};
 }

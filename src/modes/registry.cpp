@@ -63,9 +63,10 @@ std::string modeWarning(const modeInfo& info, const config& conf, const dataSet&
   if (!info.needs.signatures) return {};
   const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
   if (threshold <= data.noOfTuple) return {};
-  return formatText("Warning: the support threshold %d (epsilon %g, delta %g) exceeds the %d tuples, so no "
-                    "signature can exist.\n",
-                    threshold, static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), data.noOfTuple);
+  return formatText(
+      "Warning: the support threshold %d (epsilon %g, delta %g) exceeds the %d tuples, so no "
+      "signature can exist.\n",
+      threshold, static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), data.noOfTuple);
 }
 
 std::string runModeList() {
@@ -88,7 +89,7 @@ std::string checkModeInputs(const modeInfo& info, const config& conf, const data
     const std::string problem = sampleSizeProblem(conf.epsilon, conf.delta);
     if (!problem.empty()) {
       return formatText("File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
-                    static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
+                        static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
     }
     // Every such mode builds signatures of several attributes from this threshold; below 1
     // every combination of values becomes one, which explodes in time and memory. (The
@@ -102,21 +103,20 @@ std::string checkModeInputs(const modeInfo& info, const config& conf, const data
     }
   }
   if (info.needs.l && conf.l < 1) {
-    return formatText("File conf.txt: field l must be at least 1 in mode %d, found %d.\n", conf.mode,
-                  conf.l);
+    return formatText("File conf.txt: field l must be at least 1 in mode %d, found %d.\n", conf.mode, conf.l);
   }
   if (info.needs.workload) {
     if (!(conf.selectivity > 0)) {
-      return formatText("File conf.txt: field selectivity must be greater than 0 in mode %d, found %g.\n",
-                    conf.mode, conf.selectivity);
+      return formatText("File conf.txt: field selectivity must be greater than 0 in mode %d, found %g.\n", conf.mode,
+                        conf.selectivity);
     }
     if (conf.noOfQuery < 0) {
-      return formatText("File conf.txt: field noOfQuery must be at least 0 in mode %d, found %d.\n",
-                    conf.mode, conf.noOfQuery);
+      return formatText("File conf.txt: field noOfQuery must be at least 0 in mode %d, found %d.\n", conf.mode,
+                        conf.noOfQuery);
     }
     if (conf.queryDimension < 0) {
-      return formatText("File conf.txt: field queryDimension must be at least 0 in mode %d, found %d.\n",
-                    conf.mode, conf.queryDimension);
+      return formatText("File conf.txt: field queryDimension must be at least 0 in mode %d, found %d.\n", conf.mode,
+                        conf.queryDimension);
     }
   }
   if (info.needs.infoLoss) {

@@ -21,8 +21,8 @@ namespace {
 // arrays cover all of them; entries past the figures' own ranges stay
 // unread, so no figure changes.
 int countArrayLength(const dataSet& data, const config& conf) {
-  return std::max({data.domainSize[data.noOfAttr - conf.noOfSenAttr()], data.domainSize[data.noOfAttr - 1],
-                   conf.senLow});
+  return std::max(
+      {data.domainSize[data.noOfAttr - conf.noOfSenAttr()], data.domainSize[data.noOfAttr - 1], conf.senLow});
 }
 
 // The anonymization of mode 42: top-down (alpha,k)-anonymity, then the
@@ -44,8 +44,8 @@ equivalenceClass topDownWithDistortion(runContext& c) {
   copySenValueToNewSenValueInEqClass(groups, length);
   for (int w = 0; w < c.sensitiveSets.count(); ++w) {
     std::printf("Performing distortion steps for d-nondisclosure (sen value: %d)...\n", w);
-    const std::string problem = performDistortionForDNonDisclosure(groups, c.sensitiveSets.items[w], w, c.conf, 0,
-                                                                   c.conf.senLow - 1, c.debug);
+    const std::string problem =
+        performDistortionForDNonDisclosure(groups, c.sensitiveSets.items[w], w, c.conf, 0, c.conf.senLow - 1, c.debug);
     if (!problem.empty()) fatalMessage("%s", problem.c_str());
   }
   return groups;
@@ -79,9 +79,11 @@ equivalenceClass mechDistortionMain(runContext& context) {
 void topDownDistortion_main(runContext& context) { mechDistortionMain(context); }
 
 std::string topDownDistortionCheck(const config& conf, const dataSet& data, const std::vector<genHierarchy>&) {
-  if (conf.k < 1) return formatText("File conf.txt: field k must be at least 1 in mode %d, found %d.\n", conf.mode, conf.k);
+  if (conf.k < 1)
+    return formatText("File conf.txt: field k must be at least 1 in mode %d, found %d.\n", conf.mode, conf.k);
   if (!(conf.alpha > 0))
-    return formatText("File conf.txt: field alpha must be greater than 0 in mode %d, found %g.\n", conf.mode, conf.alpha);
+    return formatText("File conf.txt: field alpha must be greater than 0 in mode %d, found %g.\n", conf.mode,
+                      conf.alpha);
   if (data.noOfTuple < conf.k)
     return formatText(
         "File conf.txt: mode %d needs at least k tuples to form a group, but k is %d and the table has %d tuples.\n",

@@ -35,10 +35,10 @@ readResult<dataSet> readData(const config& conf) {
     const auto st = domainReader->nextInt(size);
     if (st != tokenReader::status::ok)
       return R::failure(formatText("File %s: domain entry %d (attribute %d) expects an integer, found %s.\n",
-                                conf.domainFile.c_str(), a, a, describeFound(st, *domainReader).c_str()));
+                                   conf.domainFile.c_str(), a, a, describeFound(st, *domainReader).c_str()));
     if (size < 1)
       return R::failure(formatText("File %s: domain entry %d (attribute %d) must be at least 1, found %d.\n",
-                                conf.domainFile.c_str(), a, a, size));
+                                   conf.domainFile.c_str(), a, a, size));
     d.domainSize.push_back(size);
   }
 
@@ -49,10 +49,10 @@ readResult<dataSet> readData(const config& conf) {
       const auto st = dataReader->nextInt(code);
       if (st != tokenReader::status::ok)
         return R::failure(formatText("File %s: row %d, attribute %d expects an integer code, found %s.\n",
-                                  conf.dataFile.c_str(), t, a, describeFound(st, *dataReader).c_str()));
+                                     conf.dataFile.c_str(), t, a, describeFound(st, *dataReader).c_str()));
       if (code < 0 || code >= d.domainSize[a])
         return R::failure(formatText("File %s: row %d, attribute %d holds %d, expected a code from 0 to %d.\n",
-                                  conf.dataFile.c_str(), t, a, code, d.domainSize[a] - 1));
+                                     conf.dataFile.c_str(), t, a, code, d.domainSize[a] - 1));
       row[a] = attrValue{code, 0};
     }
     d.tuple.push_back(std::move(row));
@@ -66,11 +66,15 @@ keyList::keyList(const std::vector<int>& domainSize, const std::vector<int>& cho
   int64_t product = 1;
   for (int a : chosenAttr) {
     radix_.push_back(domainSize[a]);
-    if (product > std::numeric_limits<int64_t>::max() / domainSize[a]) lexical_ = true;
-    else product *= domainSize[a];
+    if (product > std::numeric_limits<int64_t>::max() / domainSize[a])
+      lexical_ = true;
+    else
+      product *= domainSize[a];
   }
-  if (lexical_) lex_.resize(n);
-  else wide_.resize(n);
+  if (lexical_)
+    lex_.resize(n);
+  else
+    wide_.resize(n);
 }
 
 void keyList::set(int i, const std::vector<attrValue>& row) {

@@ -182,8 +182,10 @@ FILE* openStream(const char* name, int flags, const char* mode, const char* fail
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (!f) {
-    if (failureLine) std::fputs(failureLine, stdout);
-    else std::printf("File %s cannot be opened!\n", name);
+    if (failureLine)
+      std::fputs(failureLine, stdout);
+    else
+      std::printf("File %s cannot be opened!\n", name);
     fatalExit();
   }
   return f;

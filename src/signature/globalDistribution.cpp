@@ -51,7 +51,9 @@ void printLevels(FILE* stream, const sigGroupGroupGroup& signatures, bool withSi
 }
 }  // namespace
 
-void sig_printStatistics(FILE* stream, const sigGroupGroupGroup& signatures) { printLevels(stream, signatures, false, 0); }
+void sig_printStatistics(FILE* stream, const sigGroupGroupGroup& signatures) {
+  printLevels(stream, signatures, false, 0);
+}
 
 void sig_print(FILE* stream, const sig& s, int noOfClass) {
   std::fprintf(stream, "           no. of attr = %d\n", s.noOfDim());

@@ -13,7 +13,9 @@ class globalDistribution {
  public:
   globalDistribution() = default;
   globalDistribution(const sigGroupGroupGroup& signatures, int noOfTuple);
-  int at(int tuple, int level, int group) const { return table_[level][static_cast<size_t>(tuple) * width_[level] + group]; }
+  int at(int tuple, int level, int group) const {
+    return table_[level][static_cast<size_t>(tuple) * width_[level] + group];
+  }
   void set(int tuple, int level, int group, int position) {
     table_[level][static_cast<size_t>(tuple) * width_[level] + group] = position;
   }

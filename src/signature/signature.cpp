@@ -27,7 +27,8 @@ sigGroup sig_createRealSignatureForSingleAttr(int attr, const dataSet& data, int
 
 sigGroupGroup sig_createRealSignatureForMultipleAttr(const dataSet& data, int threshold) {
   sigGroupGroup level;
-  for (int a = 0; a < data.noOfAttr - 1; ++a) sigGroupGroup_insert(level, sig_createRealSignatureForSingleAttr(a, data, threshold));
+  for (int a = 0; a < data.noOfAttr - 1; ++a)
+    sigGroupGroup_insert(level, sig_createRealSignatureForSingleAttr(a, data, threshold));
   return level;
 }
 
@@ -122,7 +123,8 @@ sigGroupGroup sig_createSignatureGroupFromLowerLevel(const sigGroupGroup& level,
   for (int i = 0; i < level.count(); ++i)
     for (int j = i + 1; j < level.count(); ++j) {
       sigGroup joined;
-      if (signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[i], level.items[j], threshold, noOfTuple, joined))
+      if (signatureRealSignatureForCombineAttrFromTwoSigGroup(level.items[i], level.items[j], threshold, noOfTuple,
+                                                              joined))
         sigGroupGroup_insert(next, std::move(joined));
     }
   return next;

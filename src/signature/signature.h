@@ -9,11 +9,11 @@
 // A combination of QID codes, one per attribute of an attribute set, with the
 // tuples that carry exactly those codes.
 struct sig {
-  std::vector<int> dimNo;           // attribute numbers, increasing
-  std::vector<attrValue> content;   // code of each attribute (level 0)
-  std::vector<int> member;          // tuple ids, increasing
-  std::vector<float> prob;          // per sensitivity class, the share of members
-  std::vector<int> senCount;        // per sensitive code, the number of members
+  std::vector<int> dimNo;          // attribute numbers, increasing
+  std::vector<attrValue> content;  // code of each attribute (level 0)
+  std::vector<int> member;         // tuple ids, increasing
+  std::vector<float> prob;         // per sensitivity class, the share of members
+  std::vector<int> senCount;       // per sensitive code, the number of members
   int noOfDim() const { return static_cast<int>(dimNo.size()); }
   int noOfMember() const { return static_cast<int>(member.size()); }
 };

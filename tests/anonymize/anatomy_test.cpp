@@ -1,7 +1,8 @@
 #include "anonymize/anatomy.h"
-#include "support/runInputs.h"
 
 #include <gtest/gtest.h>
+
+#include "support/runInputs.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone tuple joins the first group without its value.
         bucketingCase{"LoneTupleJoinsFirstGroupWithoutItsValue", {0, 0, 1, 1, 2}, 3, 2, {{3, 1}, {2, 4, 0}}},
         // Every group holds value 0: the lone tuple joins group 0.
-        bucketingCase{"LoneTupleJoinsGroupZero", {0, 0, 0, 0, 0, 1, 1, 1, 2}, 3, 2, {{4, 7, 0}, {3, 6}, {2, 8}, {1, 5}}},
+        bucketingCase{
+            "LoneTupleJoinsGroupZero", {0, 0, 0, 0, 0, 1, 1, 1, 2}, 3, 2, {{4, 7, 0}, {3, 6}, {2, 8}, {1, 5}}},
         // S = l with equal counts: full groups, nothing left.
         bucketingCase{"EqualBuckets", {0, 1, 0, 1}, 2, 2, {{3, 2}, {1, 0}}},
         // l = 1: one tuple per group, largest bucket first.

@@ -21,12 +21,12 @@ struct kAlphaCase {
 TEST(FullSpace, KAlphaGroupTestAtItsBoundary) {
   const kAlphaCase cases[] = {
       // n  sen  k  alpha  passes
-      {4, 2, 4, 0.5, true},     // exactly k members, exactly floor(alpha * k) sensitive
-      {4, 3, 4, 0.5, false},    // one sensitive member more
-      {3, 0, 4, 0.5, false},    // one member short of k
-      {7, 2, 1, 0.3333, true},  // floor(2.3331) = 2
-      {5, 2, 1, 0.3333, false}, // floor(1.6665) = 1: truncated, not rounded
-      {5, 5, 5, 1.0, true},     // alpha 1: only the size matters
+      {4, 2, 4, 0.5, true},      // exactly k members, exactly floor(alpha * k) sensitive
+      {4, 3, 4, 0.5, false},     // one sensitive member more
+      {3, 0, 4, 0.5, false},     // one member short of k
+      {7, 2, 1, 0.3333, true},   // floor(2.3331) = 2
+      {5, 2, 1, 0.3333, false},  // floor(1.6665) = 1: truncated, not rounded
+      {5, 5, 5, 1.0, true},      // alpha 1: only the size matters
       {4, 4, 5, 1.0, false},
   };
   for (const kAlphaCase& c : cases) {
@@ -71,8 +71,7 @@ TEST(FullSpace, EqualScoresGoToTheEarlierCandidate) {
 
 TEST(FullSpace, ASingleQidAttributeIsScoredOnTheFirstLevel) {
   // Both QID groups lie at distance exactly 0.2: level 0 passes.
-  const dataSet d = makeTable({2, 2}, {{0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 1},
-                                       {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}});
+  const dataSet d = makeTable({2, 2}, {{0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}});
   const std::vector<genHierarchy> tables = {flatHierarchy(2), flatHierarchy(2)};
   config conf = searchConfig(10, 2, 1, 1);
   testing::internal::CaptureStdout();
@@ -184,7 +183,8 @@ TEST(FullSpace, CachedEvaluationDecidesAsTheLiteralOne) {
       splitClasses += a.eqClass->noOfEqTuple() > 1 ? 1 : 0;
       // The literal class tests accept the chosen class.
       if (criterion == 0) {
-        EXPECT_EQ(isSatisfyTCloseness(conf.t, d, tclose_getWholeDist(d), *a.eqClass, c, noOfQID + 1, noOfTuple, tables), 1);
+        EXPECT_EQ(isSatisfyTCloseness(conf.t, d, tclose_getWholeDist(d), *a.eqClass, c, noOfQID + 1, noOfTuple, tables),
+                  1);
       } else {
         EXPECT_EQ(isSatisfyKAnonymity(*a.eqClass, conf), 1);
       }

@@ -44,8 +44,7 @@ inline int literal_findEqTupleIDWithMaxNIT(const equivalenceClass& c, const std:
 
 inline int literal_findIndexCompatibleWithEqTupleAndWithMinNIT(const mySet& remaining, const equivalenceTuple& g,
                                                                const dataSet& data, const std::vector<mySet>& ivs,
-                                                               const config& conf,
-                                                               const std::vector<int>& noOfSenTuple,
+                                                               const config& conf, const std::vector<int>& noOfSenTuple,
                                                                const std::vector<ivsCounter>& counters) {
   int best = -1, bestNit = 0;
   for (int i = 0; i < remaining.count(); ++i) {

@@ -92,8 +92,7 @@ TEST(InjectorRules, RuleTests) {
   const ruleCase cases[] = {
       // Value 2 is held by no tuple: support 1, so only the QID value that
       // every tuple holds (attribute 1, value 0) excludes it.
-      {"a sensitive value no tuple holds", {2, 1, 3}, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}}, 0.95f,
-       {{1, 0, 2}}},
+      {"a sensitive value no tuple holds", {2, 1, 3}, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}}, 0.95f, {{1, 0, 2}}},
       // Confidence 1: one tuple with y under X is enough to lose the rule.
       {"rule confidence 1",
        {2, 2},
@@ -127,10 +126,10 @@ TEST(InjectorRules, SupportAndConfidenceAreGreaterOrEqualTests) {
   sig_insertContent(s, 0, 0, 3);
   for (int t = 0; t < 20; ++t) sig_insertMember(s, t);
   s.senCount = {19, 1};
-  EXPECT_EQ(injector_checkWhetherSatisfyNegAssocRule(s, 1, 40, {0, 0.5}, 0.95), 1);  // 20 >= 20, 20 * 0.05 >= 1
+  EXPECT_EQ(injector_checkWhetherSatisfyNegAssocRule(s, 1, 40, {0, 0.5}, 0.95), 1);     // 20 >= 20, 20 * 0.05 >= 1
   EXPECT_EQ(injector_checkWhetherSatisfyNegAssocRule(s, 1, 40, {0, 0.5125}, 0.95), 0);  // 20 < 20.5
-  EXPECT_EQ(injector_checkWhetherSatisfyNegAssocRule(s, 1, 40, {0, 0.5}, 0.96), 0);  // 20 * 0.04 < 1
-  EXPECT_EQ(injector_checkWhetherSatisfyNegAssocRule(s, 0, 40, {0, 0.5}, 0.0), 1);   // 20 * 1 >= 19
+  EXPECT_EQ(injector_checkWhetherSatisfyNegAssocRule(s, 1, 40, {0, 0.5}, 0.96), 0);     // 20 * 0.04 < 1
+  EXPECT_EQ(injector_checkWhetherSatisfyNegAssocRule(s, 0, 40, {0, 0.5}, 0.0), 1);      // 20 * 1 >= 19
 }
 
 TEST(InjectorRules, TupleMatching) {

@@ -189,15 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Seed t2 (NIT 3: the two tuples of value 1 and t0, whose IVS holds
         // 1), partner t3 (NIT 2), and for the last place t4 and t1 tie at 3:
         // t4 now comes first in the list.
-        bucketCase{"GivenUpGroupReordersLaterTies",
-                   {0, 2, 1, 1, 2},
-                   {{1}, {}, {}, {}, {}},
-                   3,
-                   2,
-                   2,
-                   3,
-                   {{2, 3, 4}},
-                   {0}}),
+        bucketCase{
+            "GivenUpGroupReordersLaterTies", {0, 2, 1, 1, 2}, {{1}, {}, {}, {}, {}}, 3, 2, 2, 3, {{2, 3, 4}}, {0}}),
     [](const testing::TestParamInfo<bucketCase>& info) { return info.param.name; });
 
 TEST(Injector, ProgressLineWhenTheRemainingCountIsAMultipleOfOneHundred) {

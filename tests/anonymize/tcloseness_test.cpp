@@ -21,9 +21,9 @@ TEST(TCloseness, DistanceOfTheGreedyTransport) {
   const std::vector<genHierarchy> tables = {flatHierarchy(1), flatHierarchy(2)};
   const distanceCase cases[] = {
       // name                                whole    group   n  distance
-      {"GroupOfTwoZerosAgainstTwoAndTwo", {2, 2}, {2, 0}, 2, 0.5},   // scaled to [4, 0]; mass 2 moves 1 -> 0
+      {"GroupOfTwoZerosAgainstTwoAndTwo", {2, 2}, {2, 0}, 2, 0.5},  // scaled to [4, 0]; mass 2 moves 1 -> 0
       {"SameDistribution", {4, 2}, {2, 1}, 3, 0.0},
-      {"ExactlyOneFifth", {8, 2}, {3, 2}, 5, 0.2},                   // [6, 4]: mass 2 moves 0 -> 1
+      {"ExactlyOneFifth", {8, 2}, {3, 2}, 5, 0.2},  // [6, 4]: mass 2 moves 0 -> 1
       {"WholeTableScaledByOne", {3, 2}, {3, 2}, 5, 0.0},
       {"TruncationLeavesMassUnmatched", {2, 1}, {1, 1}, 2, 1.0 / 3},  // ratio 1.5: [1, 1] -> [1, 1]
   };
@@ -36,8 +36,7 @@ TEST(TCloseness, DistanceOfTheGreedyTransport) {
 
 TEST(TCloseness, ADistanceEqualToTPassesAndAGreaterOneFails) {
   // Ten tuples, QID code 0 for five of them: sensitive 0,0,0,1,1 and 0,0,0,0,0.
-  const dataSet d = makeTable({2, 2}, {{0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 1},
-                                       {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}});
+  const dataSet d = makeTable({2, 2}, {{0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}});
   const std::vector<genHierarchy> tables = {flatHierarchy(2), flatHierarchy(2)};
   const std::vector<int> whole = tclose_getWholeDist(d);
   EXPECT_EQ(whole, (std::vector<int>{8, 2}));
@@ -48,7 +47,7 @@ TEST(TCloseness, ADistanceEqualToTPassesAndAGreaterOneFails) {
   EXPECT_EQ(isSatisfyTCloseness_fromEqTuple(0.2, d, whole, first, 2, tables, 2, 10), 1);   // exactly 0.2
   EXPECT_EQ(isSatisfyTCloseness_fromEqTuple(0.2, d, whole, second, 2, tables, 2, 10), 1);  // exactly 0.2
   EXPECT_EQ(isSatisfyTCloseness_fromEqTuple(0.19, d, whole, first, 2, tables, 2, 10), 0);
-  EXPECT_EQ(isSatisfyTCloseness_fromEqTuple(0.2, d, whole, pair, 2, tables, 2, 10), 1);    // [10, 0]: also 0.2
+  EXPECT_EQ(isSatisfyTCloseness_fromEqTuple(0.2, d, whole, pair, 2, tables, 2, 10), 1);  // [10, 0]: also 0.2
   equivalenceClass c;
   c.eqTuple = {first, second};
   EXPECT_EQ(isSatisfyTCloseness(0.2, d, whole, c, 2, 2, 10, tables), 1);

@@ -100,7 +100,8 @@ inline topDownTable randomTopDownTable(std::mt19937& rng, int noOfQID, int noOfT
   std::bernoulli_distribution sen(senShare);
   for (int t = 0; t < noOfTuple; ++t) {
     std::vector<int> r;
-    for (const genHierarchy& h : qid) r.push_back(std::uniform_int_distribution<int>(0, h.levelTable[0].noOfEntry() - 1)(rng));
+    for (const genHierarchy& h : qid)
+      r.push_back(std::uniform_int_distribution<int>(0, h.levelTable[0].noOfEntry() - 1)(rng));
     rows.push_back(r);
     sensitive.push_back(sen(rng) ? 1 : 0);
   }

@@ -84,8 +84,8 @@ TEST(TopDown, BranchesHoldMembersReversedAndAncestorsDecideTheBranch) {
 TEST(TopDown, AttributeTieGoesToMoreBranchesThenToTheLowerAttribute) {
   // Attribute 0 splits 4 tuples into two kept branches, attribute 1 into one
   // (its codes are all 0): same T, attribute 0 has more branches.
-  topDownTable t = makeTopDownTable({flatHierarchy(2), flatHierarchy(2)}, {{0, 0}, {0, 0}, {1, 0}, {1, 0}},
-                                    {0, 0, 0, 0}, 2, 0.5);
+  topDownTable t =
+      makeTopDownTable({flatHierarchy(2), flatHierarchy(2)}, {{0, 0}, {0, 0}, {1, 0}, {1, 0}}, {0, 0, 0, 0}, 2, 0.5);
   std::vector<top_split> splits(2);
   const top_ancestorTable ancestors(t.tables);
   for (int a = 0; a < 2; ++a) {
@@ -136,8 +136,8 @@ TEST(TopDown, RemainderIsToppedUpFromTheBranchesInOrder) {
   // non-sensitive), 2 (tuple 6, sensitive). Branch 2 goes back; the remainder
   // {6} has too many sensitive members and needs one non-sensitive member:
   // branch 0 = {2, 1, 0} gives its first, 2.
-  const topDownTable t = makeTopDownTable({flatHierarchy(3)}, {{0}, {0}, {0}, {1}, {1}, {1}, {2}},
-                                          {0, 0, 0, 0, 0, 0, 1}, 2, 0.5);
+  const topDownTable t =
+      makeTopDownTable({flatHierarchy(3)}, {{0}, {0}, {0}, {1}, {1}, {1}, {2}}, {0, 0, 0, 0, 0, 0, 1}, 2, 0.5);
   const equivalenceClass c = topDownAlpha_KAlphaAnonymity(t.data, t.conf, t.tables);
   EXPECT_EQ(membersOf(c), (std::vector<std::vector<int>>{{6, 2}, {1, 0}, {5, 4, 3}}));
 }

@@ -134,7 +134,8 @@ TEST(LinkageParallel, AGroupInClosedFormPrintsWhatTheSerialRunPrints) {
   const linkageRun serial = run(dir.path(), "--threads 1");
   EXPECT_EQ(serial.status, 0);
   EXPECT_NE(serial.out.find("no of violations     : 0\n"), std::string::npos) << serial.out;
-  EXPECT_EQ(serial.errors.find("Linkage analysis: 1 group evaluated in closed form, sizes 8001\n"), 0u) << serial.errors;
+  EXPECT_EQ(serial.errors.find("Linkage analysis: 1 group evaluated in closed form, sizes 8001\n"), 0u)
+      << serial.errors;
   expectSameRun(serial, run(dir.path(), "--threads 3"), "3 threads");
 }
 

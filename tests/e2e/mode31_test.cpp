@@ -16,7 +16,9 @@ TEST(Mode31, ListsSignaturesOfTheSmallTableAsWorkedOutByHand) {
 TEST(Mode31, BundledExampleMatchesTheFixture) {
   // The quick-start example and the fixture are the same table.
   for (const char* f : {"data.txt", "domain.txt", "gen.txt", "conf.txt"})
-    EXPECT_EQ(readSourceFile(std::string("examples/small/") + f), readSourceFile(std::string("tests/e2e/fixtures/mode31/") + f)) << f;
+    EXPECT_EQ(readSourceFile(std::string("examples/small/") + f),
+              readSourceFile(std::string("tests/e2e/fixtures/mode31/") + f))
+        << f;
 }
 
 TEST(Mode31, UnwritableSigFileStopsWithStatusOne) {

@@ -82,7 +82,8 @@ void writeSmallInput(const scratchDir& dir, const int (&codes)[3], confFields f)
   for (int t = 0; t < 6; ++t)
     for (int a = 0; a < 3; ++a) data += std::to_string(t % codes[a]) + (a == 2 ? "\n" : " ");
   dir.write("data.txt", data);
-  dir.write("domain.txt", std::to_string(codes[0]) + "\n" + std::to_string(codes[1]) + "\n" + std::to_string(codes[2]) + "\n");
+  dir.write("domain.txt",
+            std::to_string(codes[0]) + "\n" + std::to_string(codes[1]) + "\n" + std::to_string(codes[2]) + "\n");
   std::string links;
   int noOfLinks = 0;
   for (int a = 0; a < 3; ++a)
@@ -103,10 +104,14 @@ TEST(Mode41, StartUpRejectsWhatTheFiguresCannotHandle) {
   const rejectCase cases[] = {
       {"l of 0", {2, 2, 2}, 0, "File conf.txt: field l must be at least 1 in mode 41, found 0.\n"},
       {"negative l", {2, 2, 2}, -2, "File conf.txt: field l must be at least 1 in mode 41, found -2.\n"},
-      {"a QID attribute with one code", {2, 1, 2}, 2,
+      {"a QID attribute with one code",
+       {2, 1, 2},
+       2,
        "File gen.txt: attribute 1 has a single leaf code; mode 41 measures information loss and distortion "
        "relative to at least two.\n"},
-      {"a sensitive attribute with one code", {2, 2, 1}, 2,
+      {"a sensitive attribute with one code",
+       {2, 2, 1},
+       2,
        "File gen.txt: attribute 2 has a single leaf code; mode 41 measures information loss and distortion "
        "relative to at least two.\n"},
   };

@@ -3,11 +3,10 @@
 // to pose as a result; files of an earlier run stay unless this run had
 // already replaced them.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -55,8 +54,10 @@ TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRuns
       {"tests/e2e/fixtures/mode30-small", "violateStat.txt", mode30, ""},
       {"tests/e2e/fixtures/mode30-small", "time.txt", mode30, ""},
       {"tests/e2e/fixtures/mode43-hand", "injector.txt", {"injector.txt", "debug.txt", "error.txt", "time.txt"}, ""},
-      {"tests/e2e/fixtures/mode51-hand", "violate.txt",
-       {"injector.txt", "debug.txt", "violate.txt", "violateStat.txt", "time.txt"}, ""},
+      {"tests/e2e/fixtures/mode51-hand",
+       "violate.txt",
+       {"injector.txt", "debug.txt", "violate.txt", "violateStat.txt", "time.txt"},
+       ""},
       // 42 MB of violate.txt: the first buffer that goes out fails, and the run
       // stops there instead of computing the rest.
       {"adult", "violate.txt", mode30, "Cacluting prob ....\n"},
@@ -64,8 +65,10 @@ TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRuns
   for (const writeCase& c : cases) {
     SCOPED_TRACE(c.folder + " " + c.failing);
     scratchDir dir;
-    if (c.folder == "adult") writeAdultMode30(dir, "sample", 2000);
-    else dir.copyFrom(c.folder);
+    if (c.folder == "adult")
+      writeAdultMode30(dir, "sample", 2000);
+    else
+      dir.copyFrom(c.folder);
     fs::create_symlink("/dev/full", dir.path() / c.failing);  // opens, but every write fails
     const commandResult r = runHarness(dir);
     EXPECT_EQ(r.status, 1);

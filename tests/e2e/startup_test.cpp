@@ -194,10 +194,10 @@ TEST(Startup, SupportThresholdBelowOneIsRefused) {
     int mode, threshold;
   };
   const thresholdCase cases[] = {
-      {"0.5", "2", 31, 0},       // ln(2 / 2) = 0
-      {"0.05", "5", 31, -182},   // ln(0.4) * 200 = -183.3: truncated to -183, plus 1
+      {"0.5", "2", 31, 0},      // ln(2 / 2) = 0
+      {"0.05", "5", 31, -182},  // ln(0.4) * 200 = -183.3: truncated to -183, plus 1
       {"0.05", "5", 41, -182},
-      {"0.5", "4", 30, 0},       // ln(2 / 4) * 2 = -1.39: truncated to -1, plus 1
+      {"0.5", "4", 30, 0},  // ln(2 / 4) * 2 = -1.39: truncated to -1, plus 1
   };
   for (const thresholdCase& c : cases) {
     confFields f = goodFields();
@@ -242,7 +242,9 @@ TEST(Startup, AListingThatCannotBeWrittenIsRemoved) {
   std::filesystem::create_symlink("/dev/full", in.dir.path() / "sig.txt");  // opens, but every write fails
   const commandResult r = runHarness(in.dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Finding the global distributions...\nFile sig.txt cannot be written: No space left on device.\n"), std::string::npos)
+  EXPECT_NE(
+      r.output.find("Finding the global distributions...\nFile sig.txt cannot be written: No space left on device.\n"),
+      std::string::npos)
       << r.output;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(in.dir.path() / "sig.txt")));
 }

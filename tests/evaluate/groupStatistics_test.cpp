@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <vector>
 
 namespace {
@@ -96,7 +95,8 @@ TEST(GroupStatisticsRequiredSize, SpreadRequiredSizeAndBreachOfOneGroup) {
     ass_calculateFDistDiffForOneAttrSetInEqTuple(g, 0, 0, 1, f.signatures.items[0].items[0], f.dist, spread, top);
     EXPECT_EQ(spread, k.spread);
     EXPECT_EQ(top, k.top);
-    EXPECT_EQ(ass_calculateMinimumEqSizeForAllAttrSetInEqTuple(g, 1, f.signatures, f.dist, k.l, kNoOfTuple), k.required);
+    EXPECT_EQ(ass_calculateMinimumEqSizeForAllAttrSetInEqTuple(g, 1, f.signatures, f.dist, k.l, kNoOfTuple),
+              k.required);
     EXPECT_EQ(ass_isViolateGlobalDistBoundConditionInOneEqTuple(g, 1, f.signatures, f.dist, k.l, kNoOfTuple), k.breach);
     EXPECT_DOUBLE_EQ(ass_findAvgGlobalDistDiff_forOne(g, 1, f.signatures, f.dist), k.spread);
   }
@@ -155,7 +155,8 @@ TEST(GroupStatistics, ClassFiguresAndTheContainmentTest) {
   EXPECT_DOUBLE_EQ(ass_findAvgGlobalDistDiffSen(cls, 1, f.signatures, f.dist, 2), (g0 + 0) / 2);
   EXPECT_EQ(anatomy_findNoOfEqTupleWithSenIndex(cls, 1), 2);
   EXPECT_EQ(anatomy_findNoOfEqTupleWithSenIndex(cls, 0), 2);
-  EXPECT_EQ(ass_isViolateGlobalDistBoundConditionInOneEqTuple(cls.eqTuple[1], 1, f.signatures, f.dist, 2, kNoOfTuple), 1);
+  EXPECT_EQ(ass_isViolateGlobalDistBoundConditionInOneEqTuple(cls.eqTuple[1], 1, f.signatures, f.dist, 2, kNoOfTuple),
+            1);
   EXPECT_EQ(anatomy_findNoOfViolateEqTuple(cls, 1, f.signatures, f.dist, 2, kNoOfTuple), 1);
   EXPECT_EQ(anatomy_findNoOfViolateEqTuple(cls, 1, f.signatures, f.dist, 4, kNoOfTuple), 2);
 

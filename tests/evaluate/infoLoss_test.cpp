@@ -40,7 +40,8 @@ TEST(InfoLossCoverage, OfOneCellAndOfTheCommonGeneralization) {
     attrValue cell;
     int expected;
   };
-  for (const Cov& k : {Cov{{0, 0}, 1}, Cov{{0, 1}, 3}, Cov{{1, 1}, 2}, Cov{{0, 2}, 5}, Cov{{7, 1}, -1}, Cov{{9, 0}, -1}}) {
+  for (const Cov& k :
+       {Cov{{0, 0}, 1}, Cov{{0, 1}, 3}, Cov{{1, 1}, 2}, Cov{{0, 2}, 5}, Cov{{7, 1}, -1}, Cov{{9, 0}, -1}}) {
     SCOPED_TRACE(testing::Message() << "cell (" << k.cell.value << ", " << k.cell.level << ")");
     EXPECT_EQ(mech_findCoverage_dim(k.cell, h[0]), k.expected);
   }

@@ -129,7 +129,8 @@ TEST(QueryCounts, FlagTablesAgreeWithTheValueScan) {
   });
   const std::vector<int> domain = {6, 4, 9, 5};
   std::vector<std::vector<int>> rows;
-  for (int i = 0; i < 200; ++i) rows.push_back({randomNext() % 6, randomNext() % 4, randomNext() % 9, randomNext() % 5});
+  for (int i = 0; i < 200; ++i)
+    rows.push_back({randomNext() % 6, randomNext() % 4, randomNext() % 9, randomNext() % 5});
   const dataSet d = makeData(domain, rows);
   mechAllGroup groups = mechAllGroup_new();
   for (int start = 0; start < 200; start += 7) {
@@ -209,7 +210,8 @@ TEST(MechGroups, TwoTableForm) {
   EXPECT_EQ(t.qidTable.domainSize, (std::vector<int>{3, 4, 2}));
   EXPECT_EQ(t.senTable.domainSize, (std::vector<int>{2, 5}));
   EXPECT_EQ(t.senTable.noOfAttr, 2);
-  const std::vector<std::vector<attrValue>> qid = {{{1, 0}, {0, 0}, {0, 0}}, {{0, 0}, {1, 0}, {1, 0}}, {{2, 0}, {3, 0}, {1, 0}}};
+  const std::vector<std::vector<attrValue>> qid = {
+      {{1, 0}, {0, 0}, {0, 0}}, {{0, 0}, {1, 0}, {1, 0}}, {{2, 0}, {3, 0}, {1, 0}}};
   const std::vector<std::vector<attrValue>> sen = {{{0, 0}, {2, 1}}, {{1, 0}, {4, 0}}, {{1, 0}, {0, 0}}};
   EXPECT_EQ(t.qidTable.tuple, qid);
   EXPECT_EQ(t.senTable.tuple, sen);

@@ -45,10 +45,10 @@ std::vector<int> sizesOf(const condition& c) {
 TEST_F(QueryWorkload, DrawsAttributesWithRepeatsThenQidValuesThenSensitiveValues) {
   // Three QID attributes, query dimension 2, selectivity 1/8: e = 1/3, so each
   // predicate draws ceiling(0.5 * domain size) values: 4 of 7, 5 of 9, 3 of 5.
-  g_script = {4, 7, 10, 3,          // attributes: 1, then 1 and 1 again (repeats), then 0
-              8, 9, 10, 11,         // attribute 1 (domain 7)
-              20, 21, 22, 23, 24,   // attribute 0 (domain 9)
-              30, 31, 32};          // sensitive attribute (domain 5)
+  g_script = {4,  7,  10, 3,       // attributes: 1, then 1 and 1 again (repeats), then 0
+              8,  9,  10, 11,      // attribute 1 (domain 7)
+              20, 21, 22, 23, 24,  // attribute 0 (domain 9)
+              30, 31, 32};         // sensitive attribute (domain 5)
   randomSetSource(scripted);
   const long before = randomDrawCount();
   const condition c = predicate_generateCondition(2, 3, 0.125, {9, 7, 11, 5});

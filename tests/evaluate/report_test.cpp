@@ -39,11 +39,11 @@ TEST(ReportFrame, ReportsOnTheStubGroupsAndWritesEveryFile) {
   EXPECT_EQ(groups.eqTuple[1].newSenValue.size(), 5u);
   const std::vector<std::string> error = splitLines(in.dir().read("error.txt"));
   ASSERT_EQ(error.size(), 13u);
-  EXPECT_EQ(error[3], "0");          // no sensitive change without distortion
-  EXPECT_EQ(error[4], "5.000000");   // average group size
+  EXPECT_EQ(error[3], "0");         // no sensitive change without distortion
+  EXPECT_EQ(error[4], "5.000000");  // average group size
   EXPECT_EQ(error[8], "");
-  EXPECT_EQ(error[9], "2");          // groups
-  EXPECT_EQ(error[12], "extra 2");   // the variant's lines follow line 12
+  EXPECT_EQ(error[9], "2");         // groups
+  EXPECT_EQ(error[12], "extra 2");  // the variant's lines follow line 12
   EXPECT_NE(out.find("Total no. of eq. classes = 2\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Generating signatures...\n") < out.find("Transform an equivalence class"), true);
   EXPECT_EQ(splitLines(in.dir().read("debug.txt"))[0], "Execution Time");

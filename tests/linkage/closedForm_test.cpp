@@ -26,7 +26,7 @@ equivalenceTuple makeGroup(const std::vector<int>& sig, const std::vector<int>& 
 // Long double reference by enumeration of every way of giving value 1 to c of
 // the N members: a world's weight is the product of x(s, w) and n(w)/N.
 struct enumerated {
-  std::vector<long double> prob;        // [2h + v]
+  std::vector<long double> prob;  // [2h + v]
   long double unsignedProb[2] = {0, 0};
   std::vector<long double> derivative;  // as closedFormValues
 };
@@ -40,8 +40,10 @@ enumerated enumerate(const equivalenceTuple& g, const closedFormShape& shape, co
   std::vector<int> first(H, -1);
   int firstUnsigned = -1;
   for (int p = N - 1; p >= 0; --p)
-    if (g.sigNo[p] == -1) firstUnsigned = p;
-    else first[shape.heldIndex(g.sigNo[p])] = p;
+    if (g.sigNo[p] == -1)
+      firstUnsigned = p;
+    else
+      first[shape.heldIndex(g.sigNo[p])] = p;
   long double total = 0, unsignedNumerator[2] = {0, 0};
   std::vector<long double> numerator(2 * H, 0), totalDerivative(2 * H, 0), numeratorDerivative(4 * H * H, 0);
   for (unsigned mask = 0; mask < (1u << N); ++mask) {
@@ -95,7 +97,8 @@ TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
   std::mt19937 rng(2024);
   for (int trial = 0; trial < 400; ++trial) {
     const int N = std::uniform_int_distribution<int>(2, 12)(rng);
-    const int noOfSig = std::uniform_int_distribution<int>(trial % 3 == 0 ? 2 : 1, 4)(rng);  // every member signed: two at least
+    const int noOfSig =
+        std::uniform_int_distribution<int>(trial % 3 == 0 ? 2 : 1, 4)(rng);  // every member signed: two at least
     std::vector<int> sig(N), value(N);
     int ones = 0;
     do {
@@ -111,9 +114,10 @@ TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
     std::vector<float> x(2 * noOfSig);
     // Every fourth point as Newton iterates may have it: some variables negative.
     for (float& v : x) v = std::uniform_real_distribution<float>(trial % 4 == 3 ? -0.5f : 0.0f, 1.0f)(rng);
-    if (trial % 5 == 1) x[0] = 0.0f;   // a signature that never holds value 0
-    if (trial % 7 == 2) x[1] = 0.0f;   // or value 1
-    if (trial % 11 == 3) for (float& v : x) v = v * 1e-3f;  // unnormalised, far from summing to 1
+    if (trial % 5 == 1) x[0] = 0.0f;  // a signature that never holds value 0
+    if (trial % 7 == 2) x[1] = 0.0f;  // or value 1
+    if (trial % 11 == 3)
+      for (float& v : x) v = v * 1e-3f;  // unnormalised, far from summing to 1
     const enumerated ref = enumerate(g, shape, x);
     const closedFormValues cf = closedForm_evaluate(shape, x.data(), true);
     const std::string where = "trial " + std::to_string(trial);
@@ -121,7 +125,8 @@ TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
       for (double p : cf.prob) EXPECT_TRUE(std::isnan(p)) << where;
       continue;
     }
-    for (size_t e = 0; e < cf.prob.size(); ++e) expectClose(ref.prob[e], cf.prob[e], 1e-12, where + " P" + std::to_string(e));
+    for (size_t e = 0; e < cf.prob.size(); ++e)
+      expectClose(ref.prob[e], cf.prob[e], 1e-12, where + " P" + std::to_string(e));
     for (int v = 0; v < 2; ++v) expectClose(ref.unsignedProb[v], cf.unsignedProb[v], 1e-12, where + " unsigned");
     for (size_t k = 0; k < cf.derivative.size(); ++k) {
       // Entries that cancel to nearly zero are compared on the scale of the row.
@@ -129,7 +134,8 @@ TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
       const size_t row = k / (2 * shape.held.size());
       for (size_t i = 0; i < 2 * shape.held.size(); ++i)
         scale = std::max(scale, std::fabs(ref.derivative[row * 2 * shape.held.size() + i]));
-      EXPECT_LE(std::fabs(static_cast<double>(ref.derivative[k]) - cf.derivative[k]), 1e-11 * static_cast<double>(scale))
+      EXPECT_LE(std::fabs(static_cast<double>(ref.derivative[k]) - cf.derivative[k]),
+                1e-11 * static_cast<double>(scale))
           << where << " dP" << k << ": " << cf.derivative[k] << " vs " << static_cast<double>(ref.derivative[k]);
     }
   }

@@ -71,9 +71,11 @@ TEST(CompiledSystem, MatchesTheTreesBitForBitOnRandomSystems) {
       flat.evaluateF(x.data(), f2.data());
       trees.evaluateJacobian(x.data(), j1.data());
       flat.evaluateJacobian(x.data(), j2.data());
-      for (int i = 0; i < n; ++i) ASSERT_TRUE(sameBits(f1[i], f2[i])) << "trial " << trial << " F" << i << ": " << f1[i] << " vs " << f2[i];
+      for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(sameBits(f1[i], f2[i])) << "trial " << trial << " F" << i << ": " << f1[i] << " vs " << f2[i];
       for (int i = 0; i < n * n; ++i)
-        ASSERT_TRUE(sameBits(j1[i], j2[i])) << "trial " << trial << " J" << i / n << "," << i % n << ": " << j1[i] << " vs " << j2[i];
+        ASSERT_TRUE(sameBits(j1[i], j2[i]))
+            << "trial " << trial << " J" << i / n << "," << i % n << ": " << j1[i] << " vs " << j2[i];
       // World weights as the violation search evaluates them.
       for (int g = 0; g < r.groups.noOfEqTuple(); ++g) {
         std::vector<float> w;
@@ -148,10 +150,11 @@ TEST(CompiledSystem, StopsBeforeEnumeratingAGroupBeyondTheBudgetWithThreeValues)
   randomSystem r = fortyMembers({14, 13, 13});
   compiledSystem flat(r.groups, r.signatures, r.tupleMap, 3, linkageBudget{linkageBudget::defaultLimit},
                       "size 1, attribute set 0");
-  EXPECT_EQ(flat.error(),
-            "Linkage analysis stopped: signature set size 1, attribute set 0, group 0 (40 members, value counts 14 and 13 "
-            "and 13) has 241365994493904032 possible worlds, beyond the work budget of 50000000 "
-            "(MICROANON_LINKAGE_BUDGET raises it).\n");
+  EXPECT_EQ(
+      flat.error(),
+      "Linkage analysis stopped: signature set size 1, attribute set 0, group 0 (40 members, value counts 14 and 13 "
+      "and 13) has 241365994493904032 possible worlds, beyond the work budget of 50000000 "
+      "(MICROANON_LINKAGE_BUDGET raises it).\n");
 }
 
 }  // namespace

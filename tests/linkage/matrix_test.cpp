@@ -10,101 +10,102 @@
 namespace {
 
 mR matrix(int rows, int cols, std::vector<float> elements) {
-    mR m(rows, cols);
-    m.element = std::move(elements);
-    return m;
+  mR m(rows, cols);
+  m.element = std::move(elements);
+  return m;
 }
 
 struct InverseCase {
-    const char* name;
-    mR a;
-    int ok;
-    std::vector<float> inverse;  // checked when ok
-    std::string output;
+  const char* name;
+  mR a;
+  int ok;
+  std::vector<float> inverse;  // checked when ok
+  std::string output;
 };
 
 TEST(Matrix, InverseCases) {
-    const InverseCase cases[] = {
-        {"2x2", matrix(2, 2, {2, 1, 1, 1}), 1, {1, -1, -1, 2}, ""},
-        {"needs a row exchange", matrix(2, 2, {0, 1, 1, 0}), 1, {0, 1, 1, 0}, ""},
-        {"1x1", matrix(1, 1, {4}), 1, {0.25f}, ""},
-        {"3x3 with pivoting", matrix(3, 3, {1, 2, 3, 0, 1, 4, 5, 6, 0}), 1, {-24, 18, 5, 20, -15, -4, -5, 4, 1}, ""},
-        {"singular", matrix(2, 2, {1, 2, 2, 4}), 0, {}, "\n inverse_mR error - A determinant is Zero\n"},
-        {"zero column", matrix(2, 2, {0, 1, 0, 1}), 0, {}, "\n inverse_mR error - A determinant is Zero\n"},
-        // Finite in double, beyond float once rounded: fails without a message.
-        {"inverse overflows float", matrix(1, 1, {1e-40f}), 0, {}, ""},
-    };
-    for (const auto& c : cases) {
-        mR b;
-        testing::internal::CaptureStdout();
-        const int ok = inverse_mR(c.a, b);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.name;
-        ASSERT_EQ(ok, c.ok) << c.name;
-        if (ok) {
-            EXPECT_EQ(b.rows, c.a.rows) << c.name;
-            EXPECT_EQ(b.cols, c.a.cols) << c.name;
-            EXPECT_EQ(b.element, c.inverse) << c.name;
-        }
+  const InverseCase cases[] = {
+      {"2x2", matrix(2, 2, {2, 1, 1, 1}), 1, {1, -1, -1, 2}, ""},
+      {"needs a row exchange", matrix(2, 2, {0, 1, 1, 0}), 1, {0, 1, 1, 0}, ""},
+      {"1x1", matrix(1, 1, {4}), 1, {0.25f}, ""},
+      {"3x3 with pivoting", matrix(3, 3, {1, 2, 3, 0, 1, 4, 5, 6, 0}), 1, {-24, 18, 5, 20, -15, -4, -5, 4, 1}, ""},
+      {"singular", matrix(2, 2, {1, 2, 2, 4}), 0, {}, "\n inverse_mR error - A determinant is Zero\n"},
+      {"zero column", matrix(2, 2, {0, 1, 0, 1}), 0, {}, "\n inverse_mR error - A determinant is Zero\n"},
+      // Finite in double, beyond float once rounded: fails without a message.
+      {"inverse overflows float", matrix(1, 1, {1e-40f}), 0, {}, ""},
+  };
+  for (const auto& c : cases) {
+    mR b;
+    testing::internal::CaptureStdout();
+    const int ok = inverse_mR(c.a, b);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.name;
+    ASSERT_EQ(ok, c.ok) << c.name;
+    if (ok) {
+      EXPECT_EQ(b.rows, c.a.rows) << c.name;
+      EXPECT_EQ(b.cols, c.a.cols) << c.name;
+      EXPECT_EQ(b.element, c.inverse) << c.name;
     }
+  }
 }
 
 TEST(Matrix, InverseOfLargeSystemStaysAccurate) {
-    // Elimination that scales rows by the pivot instead of dividing by it
-    // overflows single precision on matrices like these from about 8 rows on.
-    for (int n : {12, 40}) {
-        std::mt19937 rng(7u + n);
-        std::uniform_real_distribution<float> u(-10.0f, 10.0f);
-        mR a(n, n);
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) a.at(i, j) = u(rng);
-            a.at(i, i) += 20.0f * n;  // diagonally dominant: well conditioned
-        }
-        mR b, product;
-        ASSERT_EQ(inverse_mR(a, b), 1) << n;
-        mul_mR(a, b, product);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) EXPECT_NEAR(product.at(i, j), i == j ? 1.0f : 0.0f, 1e-5f) << n << ": " << i << "," << j;
+  // Elimination that scales rows by the pivot instead of dividing by it
+  // overflows single precision on matrices like these from about 8 rows on.
+  for (int n : {12, 40}) {
+    std::mt19937 rng(7u + n);
+    std::uniform_real_distribution<float> u(-10.0f, 10.0f);
+    mR a(n, n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) a.at(i, j) = u(rng);
+      a.at(i, i) += 20.0f * n;  // diagonally dominant: well conditioned
     }
+    mR b, product;
+    ASSERT_EQ(inverse_mR(a, b), 1) << n;
+    mul_mR(a, b, product);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        EXPECT_NEAR(product.at(i, j), i == j ? 1.0f : 0.0f, 1e-5f) << n << ": " << i << "," << j;
+  }
 }
 
 TEST(Matrix, InverseOfNaNPassesOn) {
-    mR b;
-    ASSERT_EQ(inverse_mR(matrix(1, 1, {std::nanf("")}), b), 1);
-    EXPECT_TRUE(std::isnan(b.element[0]));
+  mR b;
+  ASSERT_EQ(inverse_mR(matrix(1, 1, {std::nanf("")}), b), 1);
+  EXPECT_TRUE(std::isnan(b.element[0]));
 }
 
 TEST(Matrix, ProductAccumulatesInFloatInOrder) {
-    // 1 + 1e8 rounds to 1e8 in float, so the in-order sum is 0; in double, or
-    // summed from the other end, it would be 1.
-    mR r;
-    mul_mR(matrix(1, 3, {1, 1e8f, -1e8f}), matrix(3, 1, {1, 1, 1}), r);
-    EXPECT_EQ(r.rows, 1);
-    EXPECT_EQ(r.cols, 1);
-    EXPECT_EQ(r.element, (std::vector<float>{0}));
+  // 1 + 1e8 rounds to 1e8 in float, so the in-order sum is 0; in double, or
+  // summed from the other end, it would be 1.
+  mR r;
+  mul_mR(matrix(1, 3, {1, 1e8f, -1e8f}), matrix(3, 1, {1, 1, 1}), r);
+  EXPECT_EQ(r.rows, 1);
+  EXPECT_EQ(r.cols, 1);
+  EXPECT_EQ(r.element, (std::vector<float>{0}));
 
-    mul_mR(matrix(2, 3, {1, 2, 3, 4, 5, 6}), matrix(3, 2, {7, 8, 9, 10, 11, 12}), r);
-    EXPECT_EQ(r.element, (std::vector<float>{58, 64, 139, 154}));
+  mul_mR(matrix(2, 3, {1, 2, 3, 4, 5, 6}), matrix(3, 2, {7, 8, 9, 10, 11, 12}), r);
+  EXPECT_EQ(r.element, (std::vector<float>{58, 64, 139, 154}));
 }
 
 TEST(Matrix, CopySubtractTranspose) {
-    const mR a = matrix(2, 3, {1, 2, 3, 4, 5, 6});
-    mR t, c, d;
-    transpose_mR(a, t);
-    EXPECT_EQ(t.rows, 3);
-    EXPECT_EQ(t.cols, 2);
-    EXPECT_EQ(t.element, (std::vector<float>{1, 4, 2, 5, 3, 6}));
-    copy_mR(a, c);
-    EXPECT_EQ(c.element, a.element);
-    EXPECT_EQ(c.rows, 2);
-    sub_mR(a, matrix(2, 3, {0.5f, 2, 4, 0, 0, 7}), d);
-    EXPECT_EQ(d.element, (std::vector<float>{0.5f, 0, -1, 4, 5, -1}));
+  const mR a = matrix(2, 3, {1, 2, 3, 4, 5, 6});
+  mR t, c, d;
+  transpose_mR(a, t);
+  EXPECT_EQ(t.rows, 3);
+  EXPECT_EQ(t.cols, 2);
+  EXPECT_EQ(t.element, (std::vector<float>{1, 4, 2, 5, 3, 6}));
+  copy_mR(a, c);
+  EXPECT_EQ(c.element, a.element);
+  EXPECT_EQ(c.rows, 2);
+  sub_mR(a, matrix(2, 3, {0.5f, 2, 4, 0, 0, 7}), d);
+  EXPECT_EQ(d.element, (std::vector<float>{0.5f, 0, -1, 4, 5, -1}));
 }
 
 TEST(Matrix, ValidityRejectsOnlyInfinities) {
-    const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(m_isContainValid(matrix(1, 2, {1, inf})), 0);
-    EXPECT_EQ(m_isContainValid(matrix(1, 2, {-inf, 1})), 0);
-    EXPECT_EQ(m_isContainValid(matrix(1, 2, {std::nanf(""), std::numeric_limits<float>::max()})), 1);
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(m_isContainValid(matrix(1, 2, {1, inf})), 0);
+  EXPECT_EQ(m_isContainValid(matrix(1, 2, {-inf, 1})), 0);
+  EXPECT_EQ(m_isContainValid(matrix(1, 2, {std::nanf(""), std::numeric_limits<float>::max()})), 1);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace {
 
 // A group with the given members, sensitive values, signature numbers (-1: none)
 // and a = 2 value counts.
-equivalenceTuple makeGroup(const std::vector<int>& members, const std::vector<int>& values, const std::vector<int>& sigNo) {
+equivalenceTuple makeGroup(const std::vector<int>& members, const std::vector<int>& values,
+                           const std::vector<int>& sigNo) {
   equivalenceTuple g;
   g.member = members;
   g.sigNo = sigNo;

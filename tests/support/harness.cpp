@@ -69,12 +69,27 @@ std::string readSourceFile(const std::string& relativePath) {
 
 std::string confText(const confFields& f) {
   std::ostringstream s;
-  s << f.k << "\n" << f.noOfTuple << "\n" << f.noOfAttr << "\n"
-    << f.dataFile << "\n" << f.domainFile << "\n" << f.genFile << "\n" << f.outputFile << "\n"
-    << f.alpha << "\n1\n" << (f.senAttr < 0 ? f.noOfAttr - 1 : f.senAttr) << "\n" << f.senLow << "\n" << f.senHigh
-    << "\n\n" << f.l << "\n" << f.senSetFile << "\n" << f.selectivity << "\n" << f.noOfQuery << "\n"
-    << f.queryDimension << "\n" << f.epsilon << "\n" << f.delta << "\n" << f.ruleConfidence << "\n"
-    << f.supportConfidence << "\n" << f.mode << "\n";
+  s << f.k << "\n"
+    << f.noOfTuple << "\n"
+    << f.noOfAttr << "\n"
+    << f.dataFile << "\n"
+    << f.domainFile << "\n"
+    << f.genFile << "\n"
+    << f.outputFile << "\n"
+    << f.alpha << "\n1\n"
+    << (f.senAttr < 0 ? f.noOfAttr - 1 : f.senAttr) << "\n"
+    << f.senLow << "\n"
+    << f.senHigh << "\n\n"
+    << f.l << "\n"
+    << f.senSetFile << "\n"
+    << f.selectivity << "\n"
+    << f.noOfQuery << "\n"
+    << f.queryDimension << "\n"
+    << f.epsilon << "\n"
+    << f.delta << "\n"
+    << f.ruleConfidence << "\n"
+    << f.supportConfidence << "\n"
+    << f.mode << "\n";
   return s.str();
 }
 

@@ -49,8 +49,8 @@ std::string formatGeneralizationFile(const std::vector<AttributeCoding>& attribu
     for (int level = 0; level + 1 < attribute.levelCount(); ++level) {
       const std::vector<CodeNode>& nodes = attribute.levels[level];
       for (size_t code = 0; code < nodes.size(); ++code) {
-        text += std::to_string(attr) + " " + std::to_string(level) + " " + std::to_string(code) +
-                " " + std::to_string(level + 1) + " " + std::to_string(nodes[code].parent) + "\n";
+        text += std::to_string(attr) + " " + std::to_string(level) + " " + std::to_string(code) + " " +
+                std::to_string(level + 1) + " " + std::to_string(nodes[code].parent) + "\n";
       }
     }
   }
@@ -80,10 +80,9 @@ std::string formatCodebook(const std::vector<AttributeCoding>& attributes) {
     for (int level = 0; level < attribute.levelCount(); ++level) {
       const std::vector<CodeNode>& nodes = attribute.levels[level];
       for (size_t code = 0; code < nodes.size(); ++code) {
-        text += std::to_string(attr) + ";" + name + ";" + std::to_string(level) + ";" +
-                std::to_string(code) + ";" + quoteField(nodes[code].label, ';') + ";" +
-                (nodes[code].parent < 0 ? std::string() : std::to_string(nodes[code].parent)) +
-                "\n";
+        text += std::to_string(attr) + ";" + name + ";" + std::to_string(level) + ";" + std::to_string(code) + ";" +
+                quoteField(nodes[code].label, ';') + ";" +
+                (nodes[code].parent < 0 ? std::string() : std::to_string(nodes[code].parent)) + "\n";
       }
     }
   }
@@ -99,15 +98,13 @@ bool checkAttribute(const std::string& path, const AttributeCoding& attribute, s
   const std::string what = "attribute " + quoteLabel(attribute.name);
   const CodeNode& last = attribute.levels.back().back();
   if (attribute.levelCount() < 2) {
-    error =
-        atLine(path, last.line, what + " has one level; expected at least two (leaves and a top)");
+    error = atLine(path, last.line, what + " has one level; expected at least two (leaves and a top)");
     return false;
   }
   const std::vector<CodeNode>& top = attribute.levels.back();
   if (top.size() != 1 || top[0].parent != -1) {
     const CodeNode& wrong = top.size() != 1 ? top[1] : top[0];
-    error = atLine(path, wrong.line,
-                   what + " does not end in a single top value with an empty parent");
+    error = atLine(path, wrong.line, what + " does not end in a single top value with an empty parent");
     return false;
   }
   for (int level = 0; level < attribute.levelCount(); ++level) {
@@ -115,8 +112,8 @@ bool checkAttribute(const std::string& path, const AttributeCoding& attribute, s
     for (const CodeNode& node : attribute.levels[level]) {
       if (!seen.insert(node.label).second) {
         error = atLine(path, node.line,
-                       what + " has the label " + quoteLabel(node.label) + " twice at level " +
-                           std::to_string(level) + "; expected unique labels per level");
+                       what + " has the label " + quoteLabel(node.label) + " twice at level " + std::to_string(level) +
+                           "; expected unique labels per level");
         return false;
       }
     }
@@ -124,11 +121,10 @@ bool checkAttribute(const std::string& path, const AttributeCoding& attribute, s
     std::vector<bool> hasChild(attribute.levels[level + 1].size(), false);
     for (const CodeNode& node : attribute.levels[level]) {
       if (node.parent < 0 || node.parent >= static_cast<int>(hasChild.size())) {
-        error =
-            atLine(path, node.line,
-                   what + ": label " + quoteLabel(node.label) + " at level " +
-                       std::to_string(level) + " has parent code " + std::to_string(node.parent) +
-                       ", expected a code of level " + std::to_string(level + 1));
+        error = atLine(path, node.line,
+                       what + ": label " + quoteLabel(node.label) + " at level " + std::to_string(level) +
+                           " has parent code " + std::to_string(node.parent) + ", expected a code of level " +
+                           std::to_string(level + 1));
         return false;
       }
       hasChild[node.parent] = true;
@@ -136,9 +132,8 @@ bool checkAttribute(const std::string& path, const AttributeCoding& attribute, s
     for (size_t code = 0; code < hasChild.size(); ++code) {
       if (!hasChild[code]) {
         error = atLine(path, attribute.levels[level + 1][code].line,
-                       what + ": code " + std::to_string(code) + " of level " +
-                           std::to_string(level + 1) + " has no child at level " +
-                           std::to_string(level));
+                       what + ": code " + std::to_string(code) + " of level " + std::to_string(level + 1) +
+                           " has no child at level " + std::to_string(level));
         return false;
       }
     }
@@ -148,8 +143,7 @@ bool checkAttribute(const std::string& path, const AttributeCoding& attribute, s
 
 }  // namespace
 
-bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes,
-                  std::string& error) {
+bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes, std::string& error) {
   attributes.clear();
   std::vector<Record> lines;
   if (!readRecords(path, RecordOptions{';', 0, ""}, lines, error)) return false;
@@ -157,8 +151,8 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
   if (!lines.empty())
     for (size_t i = 0; i < lines[0].fields.size(); ++i) header += (i ? ";" : "") + lines[0].fields[i];
   if (lines.empty() || header != kCodebookHeader) {
-    error = atLine(path, lines.empty() ? 1 : lines[0].line,
-                   std::string("expected the codebook header ") + kCodebookHeader);
+    error =
+        atLine(path, lines.empty() ? 1 : lines[0].line, std::string("expected the codebook header ") + kCodebookHeader);
     return false;
   }
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -166,15 +160,13 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
     const std::vector<std::string>& fields = line.fields;
     if (fields.size() != 6) {
       error = atLine(path, line.line,
-                     std::to_string(fields.size()) +
-                         " fields; expected 6 (attribute;name;level;code;label;parent)");
+                     std::to_string(fields.size()) + " fields; expected 6 (attribute;name;level;code;label;parent)");
       return false;
     }
     int attr, level, code, parent = -1;
-    if (!parseIndex(fields[0], attr) || !parseIndex(fields[2], level) ||
-        !parseIndex(fields[3], code) || (!fields[5].empty() && !parseIndex(fields[5], parent))) {
-      error = atLine(path, line.line,
-                     "expected non-negative integers for attribute, level, code and parent");
+    if (!parseIndex(fields[0], attr) || !parseIndex(fields[2], level) || !parseIndex(fields[3], code) ||
+        (!fields[5].empty() && !parseIndex(fields[5], parent))) {
+      error = atLine(path, line.line, "expected non-negative integers for attribute, level, code and parent");
       return false;
     }
     if (fields[1].empty() || fields[4].empty()) {
@@ -183,46 +175,42 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
     }
     const int nextAttr = static_cast<int>(attributes.size());
     if (attr == nextAttr) {
-      if (!attributes.empty() && !checkAttribute(path, attributes.back(), error))
-        return false;
+      if (!attributes.empty() && !checkAttribute(path, attributes.back(), error)) return false;
       attributes.emplace_back();
       attributes.back().name = fields[1];
     } else if (attr != nextAttr - 1) {
-      error = atLine(path, line.line,
-                     "attribute " + fields[0] + " out of order; expected " +
-                         (nextAttr > 0 ? std::to_string(nextAttr - 1) + " or " : std::string()) +
-                         std::to_string(nextAttr));
+      error =
+          atLine(path, line.line,
+                 "attribute " + fields[0] + " out of order; expected " +
+                     (nextAttr > 0 ? std::to_string(nextAttr - 1) + " or " : std::string()) + std::to_string(nextAttr));
       return false;
     }
     AttributeCoding& attribute = attributes.back();
     if (fields[1] != attribute.name) {
       error = atLine(path, line.line,
-                     "attribute " + fields[0] + " is named " + quoteLabel(fields[1]) +
-                         " here and " + quoteLabel(attribute.name) + " before");
+                     "attribute " + fields[0] + " is named " + quoteLabel(fields[1]) + " here and " +
+                         quoteLabel(attribute.name) + " before");
       return false;
     }
     const int levelCount = attribute.levelCount();
     if (levelCount > 0 && attribute.levels.back().back().parent == -1) {
-      error = atLine(path, line.line,
-                     "attribute " + quoteLabel(attribute.name) +
-                         " continues after its top value (the code with an empty parent)");
+      error = atLine(
+          path, line.line,
+          "attribute " + quoteLabel(attribute.name) + " continues after its top value (the code with an empty parent)");
       return false;
     }
     if (level == levelCount) {
       attribute.levels.emplace_back();
     } else if (level != levelCount - 1) {
-      error =
-          atLine(path, line.line,
-                 "level " + fields[2] + " out of order; expected " +
-                     (levelCount > 0 ? std::to_string(levelCount - 1) + " or " : std::string()) +
-                     std::to_string(levelCount));
+      error = atLine(path, line.line,
+                     "level " + fields[2] + " out of order; expected " +
+                         (levelCount > 0 ? std::to_string(levelCount - 1) + " or " : std::string()) +
+                         std::to_string(levelCount));
       return false;
     }
     std::vector<CodeNode>& nodes = attribute.levels.back();
     if (code != static_cast<int>(nodes.size())) {
-      error =
-          atLine(path, line.line,
-                 "code " + fields[3] + " out of order; expected " + std::to_string(nodes.size()));
+      error = atLine(path, line.line, "code " + fields[3] + " out of order; expected " + std::to_string(nodes.size()));
       return false;
     }
     nodes.push_back({fields[4], parent, line.line});

@@ -60,7 +60,6 @@ std::string formatCodebook(const std::vector<AttributeCoding>& attributes);
 // it describes well-formed hierarchies: attributes, levels and codes numbered from 0 without
 // gaps, at least two levels, one top value, parents that exist, every value above level 0
 // with at least one child, labels unique within a level. An error names the offending line.
-bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes,
-                  std::string& error);
+bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes, std::string& error);
 
 }  // namespace microanon_import

@@ -6,8 +6,7 @@
 
 namespace microanon_import {
 
-bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy,
-                   std::string& error) {
+bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy, std::string& error) {
   hierarchy.path = path;
   hierarchy.levels.clear();
   hierarchy.leafIndex.clear();
@@ -35,14 +34,13 @@ bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy
       index.resize(depth);
     } else if (fields.size() != depth) {
       error = atLine(path, line.line,
-                     std::to_string(fields.size()) + " fields; expected " + std::to_string(depth) +
-                         " as on line " + std::to_string(depthLine));
+                     std::to_string(fields.size()) + " fields; expected " + std::to_string(depth) + " as on line " +
+                         std::to_string(depthLine));
       return false;
     }
     for (size_t level = 0; level < depth; ++level) {
       if (fields[level].empty()) {
-        error = atLine(path, line.line,
-                       "field " + std::to_string(level + 1) + " is empty; expected a label");
+        error = atLine(path, line.line, "field " + std::to_string(level + 1) + " is empty; expected a label");
         return false;
       }
     }
@@ -51,26 +49,22 @@ bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy
     int parent = -1;
     for (size_t level = depth; level-- > 0;) {
       std::vector<HierarchyNode>& nodes = hierarchy.levels[level];
-      const auto [slot, fresh] =
-          index[level].emplace(fields[level], static_cast<int>(nodes.size()));
+      const auto [slot, fresh] = index[level].emplace(fields[level], static_cast<int>(nodes.size()));
       if (fresh) {
         if (level + 1 == depth && !nodes.empty()) {
           error = atLine(path, line.line,
-                         "top value " + quoteLabel(fields[level]) + " differs from " +
-                             quoteLabel(nodes[0].label) + " on line " +
-                             std::to_string(nodes[0].line) + "; expected a single top value");
+                         "top value " + quoteLabel(fields[level]) + " differs from " + quoteLabel(nodes[0].label) +
+                             " on line " + std::to_string(nodes[0].line) + "; expected a single top value");
           return false;
         }
         nodes.push_back({fields[level], line.line, parent, {}});
         if (parent >= 0) hierarchy.levels[level + 1][parent].children.push_back(slot->second);
       } else if (nodes[slot->second].parent != parent) {
         const HierarchyNode& known = nodes[slot->second];
-        error =
-            atLine(path, line.line,
-                   "label " + quoteLabel(fields[level]) + " has the parent " +
-                       quoteLabel(fields[level + 1]) + " here and " +
-                       quoteLabel(hierarchy.levels[level + 1][known.parent].label) + " on line " +
-                       std::to_string(known.line) + "; expected one parent per label");
+        error = atLine(path, line.line,
+                       "label " + quoteLabel(fields[level]) + " has the parent " + quoteLabel(fields[level + 1]) +
+                           " here and " + quoteLabel(hierarchy.levels[level + 1][known.parent].label) + " on line " +
+                           std::to_string(known.line) + "; expected one parent per label");
         return false;
       }
       parent = slot->second;
@@ -96,8 +90,7 @@ int findHierarchyLeaf(const Hierarchy& hierarchy, const std::string& label) {
 namespace {
 
 // Marks, per level, the nodes that have a kept leaf below them.
-std::vector<std::vector<bool>> keptNodes(const Hierarchy& hierarchy,
-                                         const std::unordered_set<std::string>& used,
+std::vector<std::vector<bool>> keptNodes(const Hierarchy& hierarchy, const std::unordered_set<std::string>& used,
                                          bool allLeaves) {
   std::vector<std::vector<bool>> kept(hierarchy.levels.size());
   for (size_t level = 0; level < hierarchy.levels.size(); ++level)
@@ -114,8 +107,8 @@ std::vector<std::vector<bool>> keptNodes(const Hierarchy& hierarchy,
   return kept;
 }
 
-void numberDepthFirst(const Hierarchy& hierarchy, const std::vector<std::vector<bool>>& kept,
-                      int level, int node, int parentCode, AttributeCoding& coding) {
+void numberDepthFirst(const Hierarchy& hierarchy, const std::vector<std::vector<bool>>& kept, int level, int node,
+                      int parentCode, AttributeCoding& coding) {
   const int code = static_cast<int>(coding.levels[level].size());
   coding.levels[level].push_back({hierarchy.levels[level][node].label, parentCode});
   if (level == 0) return;
@@ -126,8 +119,7 @@ void numberDepthFirst(const Hierarchy& hierarchy, const std::vector<std::vector<
 }  // namespace
 
 AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarchy,
-                              const std::unordered_set<std::string>& used, bool allLeaves,
-                              bool missingChain) {
+                              const std::unordered_set<std::string>& used, bool allLeaves, bool missingChain) {
   AttributeCoding coding;
   coding.name = name;
   const int top = static_cast<int>(hierarchy.levels.size()) - 1;
@@ -140,8 +132,7 @@ AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarch
   }
   if (missingChain) {
     for (int level = top - 1; level >= 0; --level) {
-      const int parent =
-          level + 1 == top ? 0 : static_cast<int>(coding.levels[level + 1].size()) - 1;
+      const int parent = level + 1 == top ? 0 : static_cast<int>(coding.levels[level + 1].size()) - 1;
       coding.levels[level].push_back({std::string(kMissingLabel), parent});
     }
   }
@@ -149,9 +140,8 @@ AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarch
   return coding;
 }
 
-bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
-                  const std::vector<int>& newLeaves, bool missingChain,
-                  const std::string& codebookPath, std::string& error) {
+bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy, const std::vector<int>& newLeaves,
+                  bool missingChain, const std::string& codebookPath, std::string& error) {
   const int top = coding.levelCount() - 1;
   std::vector<std::unordered_map<std::string, int>> codeOf(coding.levels.size());
   for (size_t level = 0; level < coding.levels.size(); ++level)
@@ -172,8 +162,8 @@ bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
       const int known = coding.levels[level][found->second].parent;
       if (known != parent && line == 0) {
         error = atLine(codebookPath, coding.levels[level][found->second].line,
-                       "the label ? of " + coding.name + " at level " + std::to_string(level) +
-                           " stands under " + quoteLabel(coding.levels[level + 1][known].label) +
+                       "the label ? of " + coding.name + " at level " + std::to_string(level) + " stands under " +
+                           quoteLabel(coding.levels[level + 1][known].label) +
                            "; expected the chain of missing values, each ? under the ? above");
         return false;
       }
@@ -192,17 +182,15 @@ bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
   if (!newLeaves.empty()) {
     if (hierarchy.levels.size() != coding.levels.size()) {
       error = atLine(hierarchy.path, hierarchy.levels[0][0].line,
-                     std::to_string(hierarchy.levels.size()) + " levels; the codebook gives " +
-                         coding.name + " " + std::to_string(coding.levels.size()) +
-                         ", expected the same");
+                     std::to_string(hierarchy.levels.size()) + " levels; the codebook gives " + coding.name + " " +
+                         std::to_string(coding.levels.size()) + ", expected the same");
       return false;
     }
     const HierarchyNode& hierarchyTop = hierarchy.levels.back()[0];
     if (hierarchyTop.label != coding.levels.back()[0].label) {
       error = atLine(hierarchy.path, hierarchyTop.line,
                      "top value " + quoteLabel(hierarchyTop.label) + " differs from the top " +
-                         quoteLabel(coding.levels.back()[0].label) + " of " + coding.name +
-                         " in the codebook");
+                         quoteLabel(coding.levels.back()[0].label) + " of " + coding.name + " in the codebook");
       return false;
     }
   }

@@ -26,8 +26,7 @@ struct Hierarchy {
 };
 
 // Reads and checks a hierarchy file.
-bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy,
-                   std::string& error);
+bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy, std::string& error);
 
 // The delimiter of a hierarchy file: ';' unless its first line holds none, then the first of
 // ',', tab and '|' that the line holds (';' when it holds none of them).
@@ -42,8 +41,7 @@ int findHierarchyLeaf(const Hierarchy& hierarchy, const std::string& label);
 // no kept leaf below disappears. With `missingChain`, a value "?" is added at every level
 // below the top, after all other codes, with "?" as its parent (the top above the highest).
 AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarchy,
-                              const std::unordered_set<std::string>& used, bool allLeaves,
-                              bool missingChain);
+                              const std::unordered_set<std::string>& used, bool allLeaves, bool missingChain);
 
 // Extends the coding of a codebook's attribute, keeping every code it has: each leaf of
 // `newLeaves` (indexes into the hierarchy's leaves, in this order) gets the next leaf code,
@@ -54,8 +52,7 @@ AttributeCoding codeHierarchy(const std::string& name, const Hierarchy& hierarch
 // when a value's parent in the hierarchy is not its parent in the codebook (or, naming the
 // codebook line, when a "?" of the codebook is not part of the chain of missing values).
 // `hierarchy` may be empty when `newLeaves` is.
-bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy,
-                  const std::vector<int>& newLeaves, bool missingChain,
-                  const std::string& codebookPath, std::string& error);
+bool extendCoding(AttributeCoding& coding, const Hierarchy& hierarchy, const std::vector<int>& newLeaves,
+                  bool missingChain, const std::string& codebookPath, std::string& error);
 
 }  // namespace microanon_import

@@ -37,19 +37,17 @@ std::string joinInts(const std::vector<int>& values, const char* separator) {
 }
 
 // A real-valued conf entry: any finite number strtod reads in full, kept as written.
-bool checkReal(const std::string& option, const std::string& text, double low, bool lowOpen,
-               double high, bool highOpen, std::string& error) {
+bool checkReal(const std::string& option, const std::string& text, double low, bool lowOpen, double high, bool highOpen,
+               std::string& error) {
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
-  const bool parsed = !text.empty() && end != nullptr && *end == '\0' && errno == 0 &&
-                      std::isfinite(value) && text.find_first_of(" \t") == std::string::npos;
-  const bool inside =
-      parsed && (lowOpen ? value > low : value >= low) && (highOpen ? value < high : value <= high);
+  const bool parsed = !text.empty() && end != nullptr && *end == '\0' && errno == 0 && std::isfinite(value) &&
+                      text.find_first_of(" \t") == std::string::npos;
+  const bool inside = parsed && (lowOpen ? value > low : value >= low) && (highOpen ? value < high : value <= high);
   if (!inside) {
     char range[96];
-    std::snprintf(range, sizeof range, "%c%g, %g%c", lowOpen ? '(' : '[', low, high,
-                  highOpen ? ')' : ']');
+    std::snprintf(range, sizeof range, "%c%g, %g%c", lowOpen ? '(' : '[', low, high, highOpen ? ')' : ']');
     error = option + " " + quoteLabel(text) + ": expected a number in " + range;
     return false;
   }
@@ -73,8 +71,7 @@ bool checkConf(const ImportOptions& options, int noOfQid, int& queryDimension, s
   queryDimension = options.queryDimension < 0 ? std::min(3, noOfQid) : options.queryDimension;
   if (queryDimension < 1 || queryDimension > noOfQid) {
     error = "--query-dimension " + std::to_string(queryDimension) +
-            ": expected an integer from 1 to the number of quasi-identifiers (" +
-            std::to_string(noOfQid) + ")";
+            ": expected an integer from 1 to the number of quasi-identifiers (" + std::to_string(noOfQid) + ")";
     return false;
   }
   return checkReal("--alpha", options.alpha, 0, true, 1, false, error) &&
@@ -97,16 +94,16 @@ bool checkConfPath(const std::string& path, std::string& error) {
 
 // The sensitive range: the given codes, the leaves under a label, or by default the leaves
 // of the last group below the top (the missing-value chain is never that group).
-bool chooseSensitiveRange(const ImportOptions& options, const AttributeCoding& sensitive, int& low,
-                          int& high, std::string& error) {
+bool chooseSensitiveRange(const ImportOptions& options, const AttributeCoding& sensitive, int& low, int& high,
+                          std::string& error) {
   const int top = sensitive.levelCount() - 1;
   if (options.senRangeGiven) {
     low = options.senLow;
     high = options.senHigh;
     if (low < 0 || low > high || high >= sensitive.domainSize()) {
       error = "--sensitive-range " + std::to_string(low) + ":" + std::to_string(high) +
-              ": expected codes LOW <= HIGH within 0.." +
-              std::to_string(sensitive.domainSize() - 1) + " (the codes of " + sensitive.name + ")";
+              ": expected codes LOW <= HIGH within 0.." + std::to_string(sensitive.domainSize() - 1) +
+              " (the codes of " + sensitive.name + ")";
       return false;
     }
     return true;
@@ -124,8 +121,8 @@ bool chooseSensitiveRange(const ImportOptions& options, const AttributeCoding& s
       }
     }
     if (level < 0) {
-      error = "--sensitive-group " + quoteLabel(options.senGroup) + ": no value of " +
-              sensitive.name + " has this label";
+      error =
+          "--sensitive-group " + quoteLabel(options.senGroup) + ": no value of " + sensitive.name + " has this label";
       return false;
     }
   } else {
@@ -136,8 +133,8 @@ bool chooseSensitiveRange(const ImportOptions& options, const AttributeCoding& s
   }
   const AttributeCoding::LeafRange range = sensitive.leavesUnder(level, code);
   if (!range.consecutive) {
-    error = "the leaves under " + quoteLabel(sensitive.levels[level][code].label) + " of " +
-            sensitive.name + " are not consecutive codes, so they cannot form a sensitive range";
+    error = "the leaves under " + quoteLabel(sensitive.levels[level][code].label) + " of " + sensitive.name +
+            " are not consecutive codes, so they cannot form a sensitive range";
     return false;
   }
   low = range.low;
@@ -146,8 +143,7 @@ bool chooseSensitiveRange(const ImportOptions& options, const AttributeCoding& s
 }
 
 bool resolveAttributes(const ImportOptions& options, std::vector<std::string>& names,
-                       std::vector<AttributeCoding>& codebook, ImportResult& result,
-                       std::string& error) {
+                       std::vector<AttributeCoding>& codebook, ImportResult& result, std::string& error) {
   names = options.qids;
   if (!options.sensitive.empty()) names.push_back(options.sensitive);
   if (options.extendCodebook && options.codebookPath.empty()) {
@@ -164,16 +160,13 @@ bool resolveAttributes(const ImportOptions& options, std::vector<std::string>& n
       return false;
     }
     const bool qidsMatch =
-        options.qids.empty() ||
-        std::vector<std::string>(bookNames.begin(), bookNames.end() - 1) == options.qids;
-    const bool sensitiveMatches =
-        options.sensitive.empty() || options.sensitive == bookNames.back();
+        options.qids.empty() || std::vector<std::string>(bookNames.begin(), bookNames.end() - 1) == options.qids;
+    const bool sensitiveMatches = options.sensitive.empty() || options.sensitive == bookNames.back();
     if (!qidsMatch || !sensitiveMatches) {
       std::string listed;
       for (size_t i = 0; i + 1 < bookNames.size(); ++i) listed += (i ? "," : "") + bookNames[i];
-      error = options.codebookPath + ": codes the quasi-identifiers " + listed +
-              " and the sensitive column " + bookNames.back() +
-              "; --qid and --sensitive, when given with --codebook, must name the same columns";
+      error = options.codebookPath + ": codes the quasi-identifiers " + listed + " and the sensitive column " +
+              bookNames.back() + "; --qid and --sensitive, when given with --codebook, must name the same columns";
       return false;
     }
     if (!options.hierarchies.empty() && !options.extendCodebook)
@@ -199,22 +192,20 @@ bool resolveAttributes(const ImportOptions& options, std::vector<std::string>& n
 
 // When a line was read as a single field holding one of the other common delimiters, the
 // hint that names it; `what` is "header" or "line".
-std::string delimiterHint(const std::vector<std::string>& fields, char delimiter,
-                          const char* what) {
+std::string delimiterHint(const std::vector<std::string>& fields, char delimiter, const char* what) {
   if (fields.size() != 1) return std::string();
   for (char candidate : {';', ',', '\t', '|'}) {
     if (candidate != delimiter && fields[0].find(candidate) != std::string::npos)
-      return std::string("; the ") + what + " was read as one column (delimiter " +
-             delimiterName(delimiter) + "); is the delimiter " + delimiterName(candidate) +
-             "? (--delimiter)";
+      return std::string("; the ") + what + " was read as one column (delimiter " + delimiterName(delimiter) +
+             "); is the delimiter " + delimiterName(candidate) + "? (--delimiter)";
   }
   return std::string();
 }
 
 // The hierarchy files given for chosen columns; `hierarchies[a]` is empty (no levels) for a
 // column without one. Every chosen column needs one unless a codebook does the coding.
-bool readHierarchies(const ImportOptions& options, const std::vector<std::string>& names,
-                     bool required, std::vector<Hierarchy>& hierarchies, std::string& error) {
+bool readHierarchies(const ImportOptions& options, const std::vector<std::string>& names, bool required,
+                     std::vector<Hierarchy>& hierarchies, std::string& error) {
   hierarchies.assign(names.size(), Hierarchy());
   std::unordered_map<std::string, size_t> position;
   for (size_t a = 0; a < names.size(); ++a) position[names[a]] = a;
@@ -232,15 +223,14 @@ bool readHierarchies(const ImportOptions& options, const std::vector<std::string
     }
     given[found->second] = true;
     Hierarchy& hierarchy = hierarchies[found->second];
-    const char delimiter = options.hierarchyDelimiterGiven ? options.hierarchyDelimiter
-                                                           : detectHierarchyDelimiter(path);
+    const char delimiter =
+        options.hierarchyDelimiterGiven ? options.hierarchyDelimiter : detectHierarchyDelimiter(path);
     if (!readHierarchy(path, delimiter, hierarchy, error)) return false;
     if (options.keepMissing) {
       for (size_t level = 0; level + 1 < hierarchy.levels.size(); ++level) {
         for (const HierarchyNode& node : hierarchy.levels[level]) {
           if (node.label == kMissingLabel) {
-            error = atLine(path, node.line,
-                           "the label ? is reserved for missing values with --keep-missing");
+            error = atLine(path, node.line, "the label ? is reserved for missing values with --keep-missing");
             return false;
           }
         }
@@ -249,8 +239,7 @@ bool readHierarchies(const ImportOptions& options, const std::vector<std::string
   }
   for (size_t a = 0; a < names.size() && required; ++a) {
     if (!given[a]) {
-      error = "expected --hierarchy " + names[a] + "=FILE for the chosen column " +
-              quoteLabel(names[a]);
+      error = "expected --hierarchy " + names[a] + "=FILE for the chosen column " + quoteLabel(names[a]);
       return false;
     }
   }
@@ -277,10 +266,10 @@ std::string describeUnknown(const std::string& table, const std::vector<std::str
     for (size_t i = 0; i < unknown[a].size(); ++i) {
       const UnknownValue& u = unknown[a][i];
       if (firstLine == 0 || u.firstLine < firstLine) firstLine = u.firstLine;
-      listed += std::string(i ? ", " : " ") + quoteLabel(u.value) +
-                (u.rows == 1 ? " (line " + std::to_string(u.firstLine) + ", 1 row)"
-                             : " (first on line " + std::to_string(u.firstLine) + ", " +
-                                   std::to_string(u.rows) + " rows)");
+      listed +=
+          std::string(i ? ", " : " ") + quoteLabel(u.value) +
+          (u.rows == 1 ? " (line " + std::to_string(u.firstLine) + ", 1 row)"
+                       : " (first on line " + std::to_string(u.firstLine) + ", " + std::to_string(u.rows) + " rows)");
     }
     distinct += unknown[a].size();
   }
@@ -296,9 +285,7 @@ std::string describeUnknown(const std::string& table, const std::vector<std::str
 constexpr int kRunModes[] = {30, 31, 41, 42, 43, 44, 51, 52, 53};
 constexpr int kTwoCodeModes[] = {41, 42, 43, 44, 53};
 
-bool contains(const int* first, const int* last, int mode) {
-  return std::find(first, last, mode) != last;
-}
+bool contains(const int* first, const int* last, int mode) { return std::find(first, last, mode) != last; }
 
 // The support threshold of signatures exactly as the harness computes it from the values it
 // reads in single precision: ceiling(ln(2 / delta) * (1 / (2 epsilon^2))).
@@ -314,8 +301,8 @@ long supportThreshold(const std::string& epsilonText, const std::string& deltaTe
 
 // Checks that only the mode and the row count decide: the threshold of the signatures, which
 // every run mode builds over several attributes, and the attributes' codes.
-bool checkForMode(const ImportOptions& options, const std::vector<AttributeCoding>& coding,
-                  bool fromCodebook, long rows, ImportResult& result, std::string& error) {
+bool checkForMode(const ImportOptions& options, const std::vector<AttributeCoding>& coding, bool fromCodebook,
+                  long rows, ImportResult& result, std::string& error) {
   const int mode = options.mode;
   if (!contains(std::begin(kRunModes), std::end(kRunModes), mode)) {
     result.warnings.push_back("--mode " + std::to_string(mode) +
@@ -325,17 +312,15 @@ bool checkForMode(const ImportOptions& options, const std::vector<AttributeCodin
   }
   const long threshold = supportThreshold(options.epsilon, options.delta);
   if (threshold < 1) {
-    error = "--epsilon " + options.epsilon + " and --delta " + options.delta +
-            " give a support threshold of " + std::to_string(threshold) + " = ceiling(ln(2/" +
-            options.delta + ") / (2*" + options.epsilon + "^2)); mode " + std::to_string(mode) +
-            " needs at least 1, which any delta below 2 gives";
+    error = "--epsilon " + options.epsilon + " and --delta " + options.delta + " give a support threshold of " +
+            std::to_string(threshold) + " = ceiling(ln(2/" + options.delta + ") / (2*" + options.epsilon +
+            "^2)); mode " + std::to_string(mode) + " needs at least 1, which any delta below 2 gives";
     return false;
   }
   if (threshold > rows)
     result.warnings.push_back("the support threshold " + std::to_string(threshold) +
-                              " (--epsilon, --delta) exceeds the " + std::to_string(rows) +
-                              " rows imported, so mode " + std::to_string(mode) +
-                              " will find no signature");
+                              " (--epsilon, --delta) exceeds the " + std::to_string(rows) + " rows imported, so mode " +
+                              std::to_string(mode) + " will find no signature");
   if (!contains(std::begin(kTwoCodeModes), std::end(kTwoCodeModes), mode)) return true;
   for (size_t a = 0; a < coding.size(); ++a) {
     if (coding[a].domainSize() >= 2) continue;
@@ -347,8 +332,7 @@ bool checkForMode(const ImportOptions& options, const std::vector<AttributeCodin
     else
       remedy = "--all-leaves keeps every leaf of its hierarchy";
     error = "attribute " + std::to_string(a) + " (" + coding[a].name + ") has a single code, " +
-            quoteLabel(coding[a].levels[0][0].label) + ", in the imported rows; mode " +
-            std::to_string(mode) +
+            quoteLabel(coding[a].levels[0][0].label) + ", in the imported rows; mode " + std::to_string(mode) +
             " measures information loss and distortion relative to at least two codes per "
             "attribute, so the harness would refuse this import (" +
             remedy + "; or choose another --mode)";
@@ -377,8 +361,7 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
   // The table: a header (or the names of --columns), then one record per row with as many
   // fields as there are columns.
   std::vector<Record> records;
-  if (!readRecords(table, RecordOptions{options.delimiter, options.skipLines, options.comment},
-                   records, error))
+  if (!readRecords(table, RecordOptions{options.delimiter, options.skipLines, options.comment}, records, error))
     return false;
   const bool headerLine = options.columns.empty();
   if (headerLine && records.empty()) {
@@ -402,23 +385,22 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
     if (found < 0) {
       std::string listed;
       for (size_t c = 0; c < header.size(); ++c) listed += (c ? ", " : "") + header[c];
-      error = headerPlace + " has no column named " + quoteLabel(names[a]) + " (columns: " +
-              listed + ")" + (headerLine ? delimiterHint(header, options.delimiter, "header") : "");
+      error = headerPlace + " has no column named " + quoteLabel(names[a]) + " (columns: " + listed + ")" +
+              (headerLine ? delimiterHint(header, options.delimiter, "header") : "");
       return false;
     }
     column[a] = static_cast<size_t>(found);
   }
   // With a codebook alone the hierarchies are not read (the codebook does the coding).
   std::vector<Hierarchy> hierarchies(attrCount);
-  if ((!fromCodebook || options.extendCodebook) &&
-      !readHierarchies(options, names, !fromCodebook, hierarchies, error))
+  if ((!fromCodebook || options.extendCodebook) && !readHierarchies(options, names, !fromCodebook, hierarchies, error))
     return false;
 
   const size_t firstRow = headerLine ? 1 : 0;
   if (records.size() <= firstRow) {
-    error = headerLine ? atLine(table, records[0].line + 1,
-                                "expected a data row after the header, found the end of the file")
-                       : atLine(table, 1, "expected a data row, found none");
+    error = headerLine
+                ? atLine(table, records[0].line + 1, "expected a data row after the header, found the end of the file")
+                : atLine(table, 1, "expected a data row, found none");
     return false;
   }
   // The suffixes each attribute loses, in the order given.
@@ -426,8 +408,7 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
   for (const auto& [name, text] : options.stripSuffixes) {
     const auto chosen = std::find(names.begin(), names.end(), name);
     if (!name.empty() && chosen == names.end()) {
-      error = "--strip-suffix " + name + "=" + text + ": " + quoteLabel(name) +
-              " is not one of the chosen columns";
+      error = "--strip-suffix " + name + "=" + text + ": " + quoteLabel(name) + " is not one of the chosen columns";
       return false;
     }
     for (size_t a = 0; a < attrCount; ++a)
@@ -439,10 +420,8 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
     const std::vector<std::string>& fields = records[i].fields;
     if (fields.size() != header.size()) {
       error = atLine(table, records[i].line,
-                     std::to_string(fields.size()) + " fields; expected " +
-                         std::to_string(header.size()) +
-                         (headerLine ? " as in the header (line " +
-                                           std::to_string(records[0].line) + ")"
+                     std::to_string(fields.size()) + " fields; expected " + std::to_string(header.size()) +
+                         (headerLine ? " as in the header (line " + std::to_string(records[0].line) + ")"
                                      : " as named by --columns") +
                          delimiterHint(fields, options.delimiter, "line"));
       return false;
@@ -452,8 +431,7 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
     for (size_t a = 0; a < attrCount; ++a) {
       std::string value = fields[column[a]];
       for (const std::string& suffix : suffixes[a])
-        if (value.size() > suffix.size() &&
-            value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (value.size() > suffix.size() && value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0)
           value = trim(std::string_view(value).substr(0, value.size() - suffix.size()));
       missing = missing || isMissing(value);
       row.values.push_back(std::move(value));
@@ -483,14 +461,11 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
     if (!fromCodebook)
       where[a] = "not in the hierarchy " + hierarchies[a].path;
     else if (!options.extendCodebook)
-      where[a] = "not in the codebook " + options.codebookPath +
-                 " (--extend-codebook with --hierarchy adds leaves)";
+      where[a] = "not in the codebook " + options.codebookPath + " (--extend-codebook with --hierarchy adds leaves)";
     else if (hasHierarchy)
-      where[a] = "in neither the codebook " + options.codebookPath + " nor the hierarchy " +
-                 hierarchies[a].path;
+      where[a] = "in neither the codebook " + options.codebookPath + " nor the hierarchy " + hierarchies[a].path;
     else
-      where[a] = "not in the codebook " + options.codebookPath +
-                 " (no --hierarchy for this column to extend it with)";
+      where[a] = "not in the codebook " + options.codebookPath + " (no --hierarchy for this column to extend it with)";
   }
   for (const TableRow& row : rows) {
     for (size_t a = 0; a < attrCount; ++a) {
@@ -502,8 +477,7 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
         const std::string label = isMissing(value) ? std::string(kMissingLabel) : value;
         known = coding[a].findLeaf(label) >= 0 ||
                 (options.extendCodebook &&
-                 (isMissing(value) ? options.keepMissing
-                                   : findHierarchyLeaf(hierarchies[a], value) >= 0));
+                 (isMissing(value) ? options.keepMissing : findHierarchyLeaf(hierarchies[a], value) >= 0));
       }
       if (known) continue;
       const auto [slot, fresh] = unknownIndex[a].emplace(value, unknown[a].size());
@@ -522,13 +496,12 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
   const long keptCount = static_cast<long>(rows.size());
   if (options.sample >= 0) {
     if (options.sample < 1 || options.sample > keptCount) {
-      error = "--sample " + std::to_string(options.sample) + ": expected 1 to " +
-              std::to_string(keptCount) + " (the rows kept from " + table + ")";
+      error = "--sample " + std::to_string(options.sample) + ": expected 1 to " + std::to_string(keptCount) +
+              " (the rows kept from " + table + ")";
       return false;
     }
     std::vector<TableRow> sampled;
-    for (long i = 0; i < options.sample; ++i)
-      sampled.push_back(rows[(i * keptCount) / options.sample]);
+    for (long i = 0; i < options.sample; ++i) sampled.push_back(rows[(i * keptCount) / options.sample]);
     rows = std::move(sampled);
   }
 
@@ -543,8 +516,7 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
         used.insert(row.values[a]);
     }
     if (!fromCodebook) {
-      coding.push_back(
-          codeHierarchy(names[a], hierarchies[a], used, options.allLeaves, anyMissing));
+      coding.push_back(codeHierarchy(names[a], hierarchies[a], used, options.allLeaves, anyMissing));
       continue;
     }
     if (!options.extendCodebook) continue;
@@ -553,20 +525,18 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
     if (!hierarchies[a].levels.empty()) {
       const std::vector<HierarchyNode>& leaves = hierarchies[a].levels[0];
       for (size_t leaf = 0; leaf < leaves.size(); ++leaf)
-        if (coding[a].findLeaf(leaves[leaf].label) < 0 &&
-            (options.allLeaves || used.count(leaves[leaf].label) > 0))
+        if (coding[a].findLeaf(leaves[leaf].label) < 0 && (options.allLeaves || used.count(leaves[leaf].label) > 0))
           newLeaves.push_back(static_cast<int>(leaf));
     }
     const int before = coding[a].domainSize();
-    if (!extendCoding(coding[a], hierarchies[a], newLeaves, anyMissing && options.keepMissing,
-                      options.codebookPath, error))
+    if (!extendCoding(coding[a], hierarchies[a], newLeaves, anyMissing && options.keepMissing, options.codebookPath,
+                      error))
       return false;
     if (coding[a].domainSize() > before)
-      extension += std::string(extension.empty() ? "" : ", ") + names[a] + " " +
-                   std::to_string(coding[a].domainSize() - before);
+      extension +=
+          std::string(extension.empty() ? "" : ", ") + names[a] + " " + std::to_string(coding[a].domainSize() - before);
   }
-  if (!checkForMode(options, coding, fromCodebook, static_cast<long>(rows.size()), result, error))
-    return false;
+  if (!checkForMode(options, coding, fromCodebook, static_cast<long>(rows.size()), result, error)) return false;
 
   int senLow = 0, senHigh = 0;
   if (!chooseSensitiveRange(options, coding.back(), senLow, senHigh, error)) return false;
@@ -634,13 +604,11 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
       {"codebook.csv", formatCodebook(coding)},
       {"conf.txt", confText},
   };
-  result.summary =
-      "Imported " + std::to_string(rows.size()) + (rows.size() == 1 ? " row (" : " rows (");
-  if (options.sample >= 0)
-    result.summary += "an even sample of " + std::to_string(keptCount) + " kept rows; ";
+  result.summary = "Imported " + std::to_string(rows.size()) + (rows.size() == 1 ? " row (" : " rows (");
+  if (options.sample >= 0) result.summary += "an even sample of " + std::to_string(keptCount) + " kept rows; ";
   result.summary += std::to_string(dropped) + " dropped with a missing value): domain sizes " +
-                    joinInts(domainSizes, " ") + ", levels " + joinInts(levelCounts, " ") +
-                    ", sensitive codes " + std::to_string(senLow) + "-" + std::to_string(senHigh);
+                    joinInts(domainSizes, " ") + ", levels " + joinInts(levelCounts, " ") + ", sensitive codes " +
+                    std::to_string(senLow) + "-" + std::to_string(senHigh);
   if (!extension.empty()) result.summary += "; leaves added to the codebook: " + extension;
   result.summary += ".";
   return true;
@@ -660,15 +628,12 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
   return true;
 }
 
-bool writeOutputs(const std::string& dir,
-                  const std::vector<std::pair<std::string, std::string>>& files,
+bool writeOutputs(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files,
                   std::string& error, const renameFunction& renameFile) {
   namespace fs = std::filesystem;
   const renameFunction rename =
       renameFile ? renameFile
-                 : [](const fs::path& from, const fs::path& to, std::error_code& ec) {
-                     fs::rename(from, to, ec);
-                   };
+                 : [](const fs::path& from, const fs::path& to, std::error_code& ec) { fs::rename(from, to, ec); };
   std::error_code ec;
   const fs::path folder(dir);
   const bool existed = fs::exists(folder, ec);
@@ -694,9 +659,9 @@ bool writeOutputs(const std::string& dir,
       return false;
     }
   }
-  std::vector<fs::path> temporaries;          // new files under their temporary names
+  std::vector<fs::path> temporaries;                      // new files under their temporary names
   std::vector<std::pair<fs::path, fs::path>> asideFiles;  // old file, its name aside
-  std::vector<fs::path> placed;               // new files under their final names
+  std::vector<fs::path> placed;                           // new files under their final names
   auto rollback = [&]() {
     std::error_code ignored;
     for (const fs::path& path : placed) fs::remove(path, ignored);

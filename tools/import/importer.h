@@ -23,10 +23,10 @@ struct ImportOptions {
   std::vector<std::pair<std::string, std::string>> stripSuffixes;
   bool hierarchyDelimiterGiven = false;
   char hierarchyDelimiter = ';';
-  std::vector<std::string> qids;  // quasi-identifier columns, in output order
-  std::string sensitive;          // sensitive column, always the last attribute
+  std::vector<std::string> qids;                                 // quasi-identifier columns, in output order
+  std::string sensitive;                                         // sensitive column, always the last attribute
   std::vector<std::pair<std::string, std::string>> hierarchies;  // column, file
-  std::string codebookPath;  // code with this codebook instead of the hierarchies
+  std::string codebookPath;                                      // code with this codebook instead of the hierarchies
   bool extendCodebook = false;  // add values missing from the codebook from the hierarchies
   std::string outDir;
   bool keepMissing = false;
@@ -71,10 +71,8 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
 // `dir` as anything but a file is refused before anything is written. `renameFile` does the
 // renames (std::filesystem::rename when empty); tests pass one that fails on purpose.
 using renameFunction =
-    std::function<void(const std::filesystem::path&, const std::filesystem::path&,
-                       std::error_code&)>;
-bool writeOutputs(const std::string& dir,
-                  const std::vector<std::pair<std::string, std::string>>& files,
+    std::function<void(const std::filesystem::path&, const std::filesystem::path&, std::error_code&)>;
+bool writeOutputs(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files,
                   std::string& error, const renameFunction& renameFile = {});
 
 }  // namespace microanon_import

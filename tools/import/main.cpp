@@ -119,8 +119,7 @@ bool splitNames(const std::string& value, std::vector<std::string>& names) {
   size_t start = 0;
   while (true) {
     const size_t comma = value.find(',', start);
-    names.push_back(
-        value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    names.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (names.back().empty()) return false;
     if (comma == std::string::npos) return true;
     start = comma + 1;
@@ -154,7 +153,7 @@ int main(int argc, char** argv) {
     }
     if (option == "--keep-missing" || option == "--all-leaves" || option == "--extend-codebook") {
       if (hasValue) return fail(option + " takes no value");
-      (option == "--keep-missing"  ? options.keepMissing
+      (option == "--keep-missing" ? options.keepMissing
        : option == "--all-leaves" ? options.allLeaves
                                   : options.extendCodebook) = true;
       continue;
@@ -179,18 +178,15 @@ int main(int argc, char** argv) {
     if (option == "--table") {
       options.tablePath = value;
     } else if (option == "--delimiter") {
-      if (!parseDelimiter(value, options.delimiter))
-        return fail(bad + "expected one character or 'tab'");
+      if (!parseDelimiter(value, options.delimiter)) return fail(bad + "expected one character or 'tab'");
     } else if (option == "--hierarchy-delimiter") {
-      if (!parseDelimiter(value, options.hierarchyDelimiter))
-        return fail(bad + "expected one character or 'tab'");
+      if (!parseDelimiter(value, options.hierarchyDelimiter)) return fail(bad + "expected one character or 'tab'");
       options.hierarchyDelimiterGiven = true;
     } else if (option == "--qid" || option == "--columns") {
       std::vector<std::string>& list = option == "--qid" ? options.qids : options.columns;
       if (!splitNames(value, list)) return fail(bad + "expected column names separated by ','");
     } else if (option == "--skip-lines") {
-      if (!intOption(0, LONG_MAX, options.skipLines))
-        return fail(bad + "expected a line count >= 0");
+      if (!intOption(0, LONG_MAX, options.skipLines)) return fail(bad + "expected a line count >= 0");
     } else if (option == "--comment") {
       if (value.empty()) return fail(bad + "expected the text that starts a comment line");
       options.comment = value;

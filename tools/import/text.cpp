@@ -10,9 +10,7 @@ namespace microanon_import {
 
 namespace {
 
-bool isBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool readContent(const std::string& path, std::string& content, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -43,8 +41,7 @@ struct ParseState {
 
 void onField(void* text, size_t length, void* data) {
   auto* state = static_cast<ParseState*>(data);
-  state->fields.push_back(
-      text == nullptr ? std::string() : trim(std::string_view(static_cast<char*>(text), length)));
+  state->fields.push_back(text == nullptr ? std::string() : trim(std::string_view(static_cast<char*>(text), length)));
 }
 
 void onRecordEnd(int, void* data) {
@@ -80,8 +77,8 @@ constexpr const char* kQuoting =
 
 }  // namespace
 
-bool readRecords(const std::string& path, const RecordOptions& options,
-                 std::vector<Record>& records, std::string& error) {
+bool readRecords(const std::string& path, const RecordOptions& options, std::vector<Record>& records,
+                 std::string& error) {
   records.clear();
   std::string content;
   if (!readContent(path, content, error)) return false;
@@ -105,26 +102,23 @@ bool readRecords(const std::string& path, const RecordOptions& options,
     if (!state.recordOpen) {
       if (isBlank(chunk)) continue;
       if (!options.comment.empty() &&
-          chunk.substr(chunk.find_first_not_of(" \t")).substr(0, options.comment.size()) ==
-              options.comment)
+          chunk.substr(chunk.find_first_not_of(" \t")).substr(0, options.comment.size()) == options.comment)
         continue;
       state.recordOpen = true;
       state.startLine = line;
     }
-    if (csv_parse(parser.get(), chunk.data(), chunk.size(), onField, onRecordEnd, &state) !=
-        chunk.size()) {
+    if (csv_parse(parser.get(), chunk.data(), chunk.size(), onField, onRecordEnd, &state) != chunk.size()) {
       error = atLine(path, line,
                      csv_error(parser.get()) == CSV_EPARSE
                          ? std::string("malformed quoting") + kQuoting
-                         : std::string("cannot be read (") +
-                               csv_strerror(csv_error(parser.get())) + ")");
+                         : std::string("cannot be read (") + csv_strerror(csv_error(parser.get())) + ")");
       return false;
     }
   }
   if (csv_fini(parser.get(), onField, onRecordEnd, &state) != 0) {
-    error = atLine(path, state.startLine,
-                   "the quoted field begun in this record is not closed at the end of the file" +
-                       std::string(kQuoting));
+    error =
+        atLine(path, state.startLine,
+               "the quoted field begun in this record is not closed at the end of the file" + std::string(kQuoting));
     return false;
   }
   return true;
@@ -171,9 +165,12 @@ std::string singleLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out.push_back(c);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out.push_back(c);
   }
   return out;
 }

@@ -26,8 +26,8 @@ struct RecordOptions {
 // which are only recognised where a record may start (not inside a quoted field). A UTF-8
 // byte-order mark at the start is dropped. Returns false with a one-line message naming the
 // file and the line when the file cannot be read or its quoting is malformed.
-bool readRecords(const std::string& path, const RecordOptions& options,
-                 std::vector<Record>& records, std::string& error);
+bool readRecords(const std::string& path, const RecordOptions& options, std::vector<Record>& records,
+                 std::string& error);
 
 // The first line of a file that holds more than blanks, without its line end (empty when
 // there is none or the file cannot be read).

@@ -143,8 +143,8 @@ class ImportTool : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("microanon-import-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+    dir_ =
+        fs::temp_directory_path() / ("microanon-import-" + std::string(info->name()) + "-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     writeFile(dir_ / "table.csv", kTable);
@@ -164,14 +164,12 @@ class ImportTool : public ::testing::Test {
     }
     command += " >" + shellQuote(path("stdout.txt")) + " 2>" + shellQuote(path("stderr.txt"));
     const int raw = std::system(command.c_str());
-    ToolRun result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(path("stdout.txt")),
-                   readFile(path("stderr.txt"))};
+    ToolRun result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(path("stdout.txt")), readFile(path("stderr.txt"))};
     return result;
   }
 
   // The standard import of the fixture, with extra arguments.
-  std::vector<std::string> standardArgs(const std::string& out,
-                                        std::vector<std::string> extra = {}) const {
+  std::vector<std::string> standardArgs(const std::string& out, std::vector<std::string> extra = {}) const {
     std::vector<std::string> args = {"--table",     path("table.csv"),
                                      "--qid",       "age,sex",
                                      "--sensitive", "disease",
@@ -203,8 +201,7 @@ TEST_F(ImportTool, CodesTheHandWorkedTable) {
   EXPECT_EQ(readFile(path("out/senset.txt")), "1\n\n2\n2\n3\n\n");
   EXPECT_EQ(readFile(path("out/conf.txt")), kConf);
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path("out")))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(path("out"))) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   std::vector<std::string> expected = kOutputFiles;
   std::sort(expected.begin(), expected.end());
@@ -228,8 +225,7 @@ TEST_F(ImportTool, KeepMissingAddsAChainCodedLast) {
             "Imported 8 rows (0 dropped with a missing value): domain sizes 4 3 5, levels 4 2 3, "
             "sensitive codes 2-3.\n");
   // Line 4 (asthma, ?, 20) and line 7 (empty, F, 21) keep their places.
-  EXPECT_EQ(readFile(path("out/data.txt")),
-            "2 1 0\n0 0 2\n0 2 1\n3 1 1\n2 0 3\n1 1 4\n1 0 0\n3 1 2\n");
+  EXPECT_EQ(readFile(path("out/data.txt")), "2 1 0\n0 0 2\n0 2 1\n3 1 1\n2 0 3\n1 1 4\n1 0 0\n3 1 2\n");
   // Only the columns with a missing value get a chain; the "?" group is never the default
   // sensitive range, which stays chronic (2..3).
   EXPECT_EQ(readFile(path("out/gen.txt")),
@@ -255,8 +251,7 @@ TEST_F(ImportTool, CodebookCodesASubsetWithTheFullTablesCodes) {
   // Other column order, CRLF, and only values that are not the subset's own first values:
   // imported on its own it would code 33 as 0 and cancer as 0.
   writeFile(path("subset.csv"), toCrlf("age;sex;disease;id\n33;F;cancer;8\n20;M;cancer;2\n"));
-  const ToolRun r = run({"--table", path("subset.csv"), "--codebook", path("full/codebook.csv"),
-                         "--out", path("sub")});
+  const ToolRun r = run({"--table", path("subset.csv"), "--codebook", path("full/codebook.csv"), "--out", path("sub")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(path("sub/data.txt")), "3 1 2\n0 0 2\n");
   EXPECT_EQ(readFile(path("sub/domain.txt")), "4 2 4\n");
@@ -284,8 +279,8 @@ TEST_F(ImportTool, SampleTakesEvenlySpacedKeptRows) {
             "2 0 0 1 0\n2 0 1 1 1\n2 0 2 1 1\n2 1 0 2 0\n2 1 1 2 0\n");
   // With the codebook it keeps the full table's codes.
   ASSERT_EQ(run(standardArgs("full")).status, 0);
-  const ToolRun shared = run({"--table", path("table.csv"), "--codebook", path("full/codebook.csv"),
-                              "--sample", "4", "--out", path("shared")});
+  const ToolRun shared = run({"--table", path("table.csv"), "--codebook", path("full/codebook.csv"), "--sample", "4",
+                              "--out", path("shared")});
   ASSERT_EQ(shared.status, 0) << shared.err;
   EXPECT_EQ(readFile(path("shared/data.txt")), "2 1 0\n0 0 2\n2 0 3\n1 0 0\n");
   EXPECT_EQ(readFile(path("shared/gen.txt")), kGen);
@@ -311,8 +306,7 @@ TEST_F(ImportTool, SensitiveRangeOptions) {
     for (int code = c.low; code <= c.high; ++code) senset += std::to_string(code) + "\n";
     EXPECT_EQ(readFile(path("out/senset.txt")), senset + "\n") << c.low;
     const std::string conf = readFile(path("out/conf.txt"));
-    const std::string range =
-        "\n1\n2\n" + std::to_string(c.low) + "\n" + std::to_string(c.high) + "\n\n4\n";
+    const std::string range = "\n1\n2\n" + std::to_string(c.low) + "\n" + std::to_string(c.high) + "\n\n4\n";
     EXPECT_NE(conf.find(range), std::string::npos) << conf;
     EXPECT_EQ(r.err.find("starts at code 0") != std::string::npos, c.warnsAboutZero) << r.err;
   }
@@ -356,8 +350,10 @@ TEST_F(ImportTool, ErrorsNameTheFileAndLineAndWriteNothing) {
        "table.csv",
        "id;disease;sex;age\n1;flu;F;27\n2;flu;F;99\n",
        {},
-       table + ":3: 1 value without a code, nothing is imported: column age, not in the "
-               "hierarchy " + age + ": \"99\" (line 3, 1 row)"},
+       table +
+           ":3: 1 value without a code, nothing is imported: column age, not in the "
+           "hierarchy " +
+           age + ": \"99\" (line 3, 1 row)"},
       {"label with two parents",
        "age.csv",
        "20;20-24;20-29;*\n27;25-29;20-29;*\n33;25-29;30-39;*\n",
@@ -378,11 +374,7 @@ TEST_F(ImportTool, ErrorsNameTheFileAndLineAndWriteNothing) {
        "20;20-24;20-29;*\n27;25-29;*\n",
        {},
        age + ":2: 3 fields; expected 4 as on line 1"},
-      {"header only",
-       "table.csv",
-       "id;disease;sex;age\r\n",
-       {},
-       table + ":2: expected a data row after the header"},
+      {"header only", "table.csv", "id;disease;sex;age\r\n", {}, table + ":2: expected a data row after the header"},
       {"every row dropped",
        "table.csv",
        "id;disease;sex;age\n1;?;F;27\n2;flu;;20\n",
@@ -398,16 +390,8 @@ TEST_F(ImportTool, ErrorsNameTheFileAndLineAndWriteNothing) {
        nullptr,
        {"--sensitive-group", "viral"},
        "--sensitive-group \"viral\": no value of disease has this label"},
-      {"sample larger than the kept rows",
-       nullptr,
-       nullptr,
-       {"--sample", "7"},
-       "--sample 7: expected 1 to 6"},
-      {"column chosen twice",
-       nullptr,
-       nullptr,
-       {"--qid", "age,disease"},
-       "column \"disease\" is chosen twice"},
+      {"sample larger than the kept rows", nullptr, nullptr, {"--sample", "7"}, "--sample 7: expected 1 to 6"},
+      {"column chosen twice", nullptr, nullptr, {"--qid", "age,disease"}, "column \"disease\" is chosen twice"},
       {"column named twice in the header",
        "table.csv",
        "id;age;sex;age\n1;27;F;27\n",
@@ -452,7 +436,9 @@ TEST_F(ImportTool, CodebookErrors) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(path("subset.csv").string() +
                        ":3: 1 value without a code, nothing is imported: column age, not in the "
-                       "codebook " + book + " (--extend-codebook with --hierarchy adds leaves): "
+                       "codebook " +
+                       book +
+                       " (--extend-codebook with --hierarchy adds leaves): "
                        "\"22\" (line 3, 1 row)\n"),
             std::string::npos)
       << r.err;
@@ -467,8 +453,7 @@ TEST_F(ImportTool, CodebookErrors) {
   EXPECT_NE(r.err.find("label \"33\" at level 0 has parent code 7"), std::string::npos) << r.err;
 
   // --qid naming other columns than the codebook.
-  r = run({"--table", path("subset.csv"), "--codebook", book, "--qid", "sex,age", "--out",
-           path("sub")});
+  r = run({"--table", path("subset.csv"), "--codebook", book, "--qid", "sex,age", "--out", path("sub")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("must name the same columns"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(path("sub")));
@@ -535,12 +520,19 @@ const char* kWildTable =
 TEST_F(ImportTool, ReadsAHeaderlessQuotedTableWithComments) {
   writeFile(path("place.csv"), kPlaceHierarchy);
   writeFile(path("wild.csv"), kWildTable);
-  const std::vector<std::string> args = {
-      "--table", path("wild.csv"), "--delimiter", ",", "--columns", "id,place,disease",
-      "--skip-lines", "1", "--comment", "|", "--strip-suffix", "disease=.", "--qid", "place",
-      "--sensitive", "disease", "--hierarchy", "place=" + path("place.csv").string(),
-      "--hierarchy", "disease=" + path("disease.csv").string(), "--mode", "31",
-      "--epsilon", "0.5", "--out", path("out")};
+  const std::vector<std::string> args = {"--table",        path("wild.csv"),
+                                         "--delimiter",    ",",
+                                         "--columns",      "id,place,disease",
+                                         "--skip-lines",   "1",
+                                         "--comment",      "|",
+                                         "--strip-suffix", "disease=.",
+                                         "--qid",          "place",
+                                         "--sensitive",    "disease",
+                                         "--hierarchy",    "place=" + path("place.csv").string(),
+                                         "--hierarchy",    "disease=" + path("disease.csv").string(),
+                                         "--mode",         "31",
+                                         "--epsilon",      "0.5",
+                                         "--out",          path("out")};
   const ToolRun r = run(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -564,8 +556,7 @@ TEST_F(ImportTool, ReadsAHeaderlessQuotedTableWithComments) {
   writeFile(path("wild.csv"), std::string(kWildTable) + "5, Paris, flu\n");
   const ToolRun unknown = run(args);
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_NE(unknown.err.find(path("wild.csv").string() + ":10: 1 value without a code"),
-            std::string::npos)
+  EXPECT_NE(unknown.err.find(path("wild.csv").string() + ":10: 1 value without a code"), std::string::npos)
       << unknown.err;
 }
 
@@ -615,10 +606,13 @@ TEST_F(ImportTool, FormatErrorsAndHints) {
        "table.csv",
        "id;disease;sex;age\n1;flu;F;99\n2;flu;X;27\n3;flu;F;98\n4;flu;M;99\n",
        {},
-       table + ":2: 3 distinct values without a code, nothing is imported: column age, not in "
-               "the hierarchy " + path("age.csv").string() +
-               ": \"99\" (first on line 2, 2 rows), \"98\" (line 4, 1 row); column sex, not in "
-               "the hierarchy " + sex + ": \"X\" (line 3, 1 row)"},
+       table +
+           ":2: 3 distinct values without a code, nothing is imported: column age, not in "
+           "the hierarchy " +
+           path("age.csv").string() +
+           ": \"99\" (first on line 2, 2 rows), \"98\" (line 4, 1 row); column sex, not in "
+           "the hierarchy " +
+           sex + ": \"X\" (line 3, 1 row)"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -644,10 +638,13 @@ TEST_F(ImportTool, ExtendsACodebookKeepingEveryCode) {
   ASSERT_EQ(run(standardArgs("full")).status, 0);
   writeFile(path("age2.csv"), std::string(kAgeHierarchy) + "45;45-49;40-49;*\n");
   writeFile(path("later.csv"), "age;sex;disease\n45;M;cancer\n22;F;flu\n27;F;cold\n45;F;flu\n");
-  const std::vector<std::string> extend = {
-      "--codebook", path("full/codebook.csv"), "--extend-codebook",
-      "--hierarchy", "age=" + path("age2.csv").string(),
-      "--hierarchy", "disease=" + path("disease.csv").string()};
+  const std::vector<std::string> extend = {"--codebook",
+                                           path("full/codebook.csv"),
+                                           "--extend-codebook",
+                                           "--hierarchy",
+                                           "age=" + path("age2.csv").string(),
+                                           "--hierarchy",
+                                           "disease=" + path("disease.csv").string()};
   std::vector<std::string> args = {"--table", path("later.csv"), "--out", path("ext")};
   args.insert(args.end(), extend.begin(), extend.end());
   const ToolRun r = run(args);
@@ -668,21 +665,20 @@ TEST_F(ImportTool, ExtendsACodebookKeepingEveryCode) {
             "2;disease;0;3;diabetes;1\n2;disease;0;4;cold;0\n"
             "2;disease;1;0;respiratory;0\n2;disease;1;1;chronic;0\n2;disease;2;0;*;\n");
   // The first table coded with the extended codebook keeps its codes.
-  const ToolRun first = run({"--table", path("table.csv"), "--codebook",
-                             path("ext/codebook.csv"), "--out", path("first")});
+  const ToolRun first =
+      run({"--table", path("table.csv"), "--codebook", path("ext/codebook.csv"), "--out", path("first")});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(readFile(path("first/data.txt")), kData);
 
   // With --keep-missing, missing values get the chain "?" after the existing codes, also in a
   // column without a hierarchy.
   writeFile(path("gaps.csv"), "age;sex;disease\n27;?;flu\n20;F;?\n");
-  const ToolRun gaps = run({"--table", path("gaps.csv"), "--codebook", path("full/codebook.csv"),
-                            "--extend-codebook", "--keep-missing", "--out", path("gaps")});
+  const ToolRun gaps = run({"--table", path("gaps.csv"), "--codebook", path("full/codebook.csv"), "--extend-codebook",
+                            "--keep-missing", "--out", path("gaps")});
   ASSERT_EQ(gaps.status, 0) << gaps.err;
   EXPECT_EQ(readFile(path("gaps/data.txt")), "2 2 0\n0 1 4\n");
   const std::string gapBook = readFile(path("gaps/codebook.csv"));
-  EXPECT_NE(gapBook.find("1;sex;0;1;F;0\n1;sex;0;2;?;0\n1;sex;1;0;*;\n"), std::string::npos)
-      << gapBook;
+  EXPECT_NE(gapBook.find("1;sex;0;1;F;0\n1;sex;0;2;?;0\n1;sex;1;0;*;\n"), std::string::npos) << gapBook;
   EXPECT_NE(gapBook.find("2;disease;0;4;?;2\n2;disease;1;0;respiratory;0\n"
                          "2;disease;1;1;chronic;0\n2;disease;1;2;?;0\n"),
             std::string::npos)
@@ -708,20 +704,16 @@ TEST_F(ImportTool, CodebookErrorsNameTheOffendingLine) {
   };
   // Line 5 holds age's code 3 ("33"), line 8 the code 2 of its level 1 ("30-34").
   const std::vector<Case> cases = {
-      {"0;age;0;3;33;2", "0;age;0;3;27;2",
-       ":5: attribute \"age\" has the label \"27\" twice at level 0"},
-      {"0;age;0;3;33;2", "0;age;0;3;33;7",
-       ":5: attribute \"age\": label \"33\" at level 0 has parent code 7"},
-      {"0;age;0;3;33;2", "0;age;0;3;33;1",
-       ":8: attribute \"age\": code 2 of level 1 has no child at level 0"},
+      {"0;age;0;3;33;2", "0;age;0;3;27;2", ":5: attribute \"age\" has the label \"27\" twice at level 0"},
+      {"0;age;0;3;33;2", "0;age;0;3;33;7", ":5: attribute \"age\": label \"33\" at level 0 has parent code 7"},
+      {"0;age;0;3;33;2", "0;age;0;3;33;1", ":8: attribute \"age\": code 2 of level 1 has no child at level 0"},
   };
   writeFile(path("subset.csv"), "age;sex;disease\n27;F;flu\n");
   for (const Case& c : cases) {
     std::string broken = kCodebook;
     broken.replace(broken.find(c.line), std::string(c.line).size(), c.with);
     writeFile(path("broken.csv"), broken);
-    const ToolRun r =
-        run({"--table", path("subset.csv"), "--codebook", path("broken.csv"), "--out", path("sub")});
+    const ToolRun r = run({"--table", path("subset.csv"), "--codebook", path("broken.csv"), "--out", path("sub")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(path("broken.csv").string() + c.expected), std::string::npos) << r.err;
   }
@@ -766,17 +758,26 @@ TEST_F(ImportTool, AdultTestSplitImportsCompatiblyAndRuns) {
   const fs::path adult = fs::path(MICROANON_SOURCE_DIR) / "examples" / "adult";
   const fs::path source = adult / "source";
   std::vector<std::string> args = {
-      "--table", (source / "adult.test").string(), "--delimiter", ",", "--skip-lines", "1",
+      "--table",
+      (source / "adult.test").string(),
+      "--delimiter",
+      ",",
+      "--skip-lines",
+      "1",
       "--columns",
       "age,workclass,fnlwgt,education,education-num,marital-status,occupation,relationship,race,"
       "sex,capital-gain,capital-loss,hours-per-week,native-country,salary-class",
-      "--strip-suffix", ".", "--codebook", (adult / "full" / "codebook.csv").string(),
-      "--extend-codebook", "--sensitive-group", "Nontechnical"};
-  for (const char* column : {"sex", "age", "race", "marital-status", "education", "native-country",
-                             "workclass", "salary-class", "occupation"}) {
+      "--strip-suffix",
+      ".",
+      "--codebook",
+      (adult / "full" / "codebook.csv").string(),
+      "--extend-codebook",
+      "--sensitive-group",
+      "Nontechnical"};
+  for (const char* column : {"sex", "age", "race", "marital-status", "education", "native-country", "workclass",
+                             "salary-class", "occupation"}) {
     args.push_back("--hierarchy");
-    args.push_back(std::string(column) + "=" +
-                   (source / ("adult_hierarchy_" + std::string(column) + ".csv")).string());
+    args.push_back(std::string(column) + "=" + (source / ("adult_hierarchy_" + std::string(column) + ".csv")).string());
   }
   std::vector<std::string> full = args;
   full.insert(full.end(), {"--mode", "31", "--out", path("test").string()});
@@ -797,9 +798,8 @@ TEST_F(ImportTool, AdultTestSplitImportsCompatiblyAndRuns) {
   EXPECT_EQ(kept.size() + 2, extended.size());
   EXPECT_TRUE(kept == bundled);
   // The bundled table coded with the extended codebook has the bundled codes.
-  const ToolRun train = run({"--table", (source / "adult.csv").string(), "--codebook",
-                             path("test/codebook.csv"), "--sensitive-group", "Nontechnical",
-                             "--out", path("train")});
+  const ToolRun train = run({"--table", (source / "adult.csv").string(), "--codebook", path("test/codebook.csv"),
+                             "--sensitive-group", "Nontechnical", "--out", path("train")});
   ASSERT_EQ(train.status, 0) << train.err;
   EXPECT_TRUE(readFile(path("train/data.txt")) == readFile(adult / "full" / "data.txt"));
 
@@ -816,10 +816,25 @@ TEST_F(ImportTool, AdultTestSplitImportsCompatiblyAndRuns) {
   EXPECT_EQ(std::count(harness.output.begin(), harness.output.end(), '\n') > 10, true);
   EXPECT_TRUE(fs::exists(path("test/error.txt")));
   // Mode 30 on 2,000 evenly spaced rows of it, coded with the same codebook.
-  const ToolRun sample = run({"--table", (source / "adult.test").string(), "--delimiter", ",",
-                              "--skip-lines", "1", "--columns", args[7], "--strip-suffix", ".",
-                              "--codebook", path("test/codebook.csv"), "--sensitive-group",
-                              "Nontechnical", "--sample", "2000", "--mode", "30", "--out",
+  const ToolRun sample = run({"--table",
+                              (source / "adult.test").string(),
+                              "--delimiter",
+                              ",",
+                              "--skip-lines",
+                              "1",
+                              "--columns",
+                              args[7],
+                              "--strip-suffix",
+                              ".",
+                              "--codebook",
+                              path("test/codebook.csv"),
+                              "--sensitive-group",
+                              "Nontechnical",
+                              "--sample",
+                              "2000",
+                              "--mode",
+                              "30",
+                              "--out",
                               path("sample")});
   ASSERT_EQ(sample.status, 0) << sample.err;
   harness = runIn(path("sample"), shellQuote(MICROANON_BIN));
@@ -830,29 +845,26 @@ TEST_F(ImportTool, AdultTestSplitImportsCompatiblyAndRuns) {
   EXPECT_EQ(debug[3], "2000");  // the number of tuples analysed
 }
 
-
 // The committed Adult example is what the tool makes of the committed source files, and it
 // agrees with what is known of the data: the distinct values per column, the level counts
 // left once unused hierarchy values go, and the Nontechnical occupations as codes 11..13.
 TEST_F(ImportTool, AdultExampleMatchesItsSource) {
   const fs::path adult = fs::path(MICROANON_SOURCE_DIR) / "examples" / "adult";
-  std::vector<std::string> args = {
-      "--table",
-      (adult / "source" / "adult.csv").string(),
-      "--qid",
-      "sex,age,race,marital-status,education,native-country,workclass,salary-class",
-      "--sensitive",
-      "occupation",
-      "--sensitive-group",
-      "Nontechnical",
-      "--out",
-      path("full")};
-  for (const char* column : {"sex", "age", "race", "marital-status", "education", "native-country",
-                             "workclass", "salary-class", "occupation"}) {
+  std::vector<std::string> args = {"--table",
+                                   (adult / "source" / "adult.csv").string(),
+                                   "--qid",
+                                   "sex,age,race,marital-status,education,native-country,workclass,salary-class",
+                                   "--sensitive",
+                                   "occupation",
+                                   "--sensitive-group",
+                                   "Nontechnical",
+                                   "--out",
+                                   path("full")};
+  for (const char* column : {"sex", "age", "race", "marital-status", "education", "native-country", "workclass",
+                             "salary-class", "occupation"}) {
     args.push_back("--hierarchy");
-    args.push_back(
-        std::string(column) + "=" +
-        (adult / "source" / ("adult_hierarchy_" + std::string(column) + ".csv")).string());
+    args.push_back(std::string(column) + "=" +
+                   (adult / "source" / ("adult_hierarchy_" + std::string(column) + ".csv")).string());
   }
   const ToolRun r = run(args);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -867,8 +879,7 @@ TEST_F(ImportTool, AdultExampleMatchesItsSource) {
   EXPECT_NE(codebook.find("8;occupation;0;11;Sales;2\n8;occupation;0;12;Exec-managerial;2\n"
                           "8;occupation;0;13;Handlers-cleaners;2\n"),
             std::string::npos);
-  EXPECT_NE(codebook.find("8;occupation;1;2;Nontechnical;0\n8;occupation;2;0;*;\n"),
-            std::string::npos);
+  EXPECT_NE(codebook.find("8;occupation;1;2;Nontechnical;0\n8;occupation;2;0;*;\n"), std::string::npos);
 
   // The sample holds row floor(i*30162/2000) of the full table, with the same codes.
   const std::vector<std::string> full = splitLines(readFile(adult / "full" / "data.txt"));
@@ -974,10 +985,9 @@ TEST_F(ImportTool, HarnessReadsTheAdultSampleInMode31) {
 TEST_F(ImportTool, HelpAndUnknownOption) {
   ToolRun r = run({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--table", "--delimiter", "--qid", "--sensitive", "--hierarchy",
-                             "--codebook", "--keep-missing", "--sample", "--sensitive-range",
-                             "--sensitive-group", "--conf-prefix", "--mode", "--columns",
-                             "--skip-lines", "--comment", "--strip-suffix", "--extend-codebook"})
+  for (const char* option : {"--table", "--delimiter", "--qid", "--sensitive", "--hierarchy", "--codebook",
+                             "--keep-missing", "--sample", "--sensitive-range", "--sensitive-group", "--conf-prefix",
+                             "--mode", "--columns", "--skip-lines", "--comment", "--strip-suffix", "--extend-codebook"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   r = run({"--tabel", "x"});
   EXPECT_EQ(r.status, 1);
