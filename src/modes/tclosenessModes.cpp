@@ -1,34 +1,33 @@
 #include <cstdio>
+#include <string>
 
 #include "anonymize/fullSpace.h"
 #include "evaluate/report.h"
 #include "model/binaryRecoding.h"
 #include "modes/drivers.h"
 #include "setup/runtime.h"
+#include "setup/textFormat.h"
 
 namespace {
 
 // The searches end without a class only when the last lattice level gives no
 // passing candidate (the search has then printed its own line); there is
 // nothing to report on, so the run stops and its result files are removed.
-equivalenceClass tclosenessClass(runContext& c) {
-  fullSpaceOutcome outcome = fullSpace_TCloseness(c.data, c.conf, c.tables);
+equivalenceClass chosenClassOrStop(fullSpaceOutcome outcome, const std::string& criterion, const char* task) {
   if (!outcome.eqClass)
-    fatalMessage(
-        "No full-domain generalization of the QID attributes satisfies t-closeness (t = %g); nothing to "
-        "report.\n",
-        c.conf.t);
+    fatalMessage("No full-domain generalization of the QID attributes satisfies %s; nothing to %s.\n",
+                 criterion.c_str(), task);
   return std::move(*outcome.eqClass);
 }
 
+equivalenceClass tclosenessClass(runContext& c) {
+  return chosenClassOrStop(fullSpace_TCloseness(c.data, c.conf, c.tables), formatText("t-closeness (t = %g)", c.conf.t),
+                           "report");
+}
+
 equivalenceClass kAlphaClass(runContext& c) {
-  fullSpaceOutcome outcome = fullSpace_KAlphaAnonymity(c.data, c.conf, c.tables);
-  if (!outcome.eqClass)
-    fatalMessage(
-        "No full-domain generalization of the QID attributes satisfies (alpha,k) (alpha = %g, k = %d); "
-        "nothing to analyse.\n",
-        c.conf.alpha, c.conf.k);
-  return std::move(*outcome.eqClass);
+  return chosenClassOrStop(fullSpace_KAlphaAnonymity(c.data, c.conf, c.tables),
+                           formatText("(alpha,k) (alpha = %g, k = %d)", c.conf.alpha, c.conf.k), "analyse");
 }
 
 }  // namespace

@@ -40,15 +40,8 @@ void expectRunMatches(const std::string& fixture, const std::string& outcomes) {
   dir.copyFrom(fixture);
   std::string errors;
   const commandResult r = runHarnessKeepingErrors(dir, errors);
-  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(errors, outcomes);
-  EXPECT_EQ(maskTimes(r.output), readSourceFile(fixture + "/expected_stdout.txt"));
-  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
-  EXPECT_EQ(dir.read("violateStat.txt"), readSourceFile(fixture + "/expected_violateStat.txt"));
-  const std::string violate = readSourceFile(fixture + "/expected_violate.txt");
-  EXPECT_EQ(dir.read("violate.txt"), violate);
-  static const std::regex timeFile("[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n");
-  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
+  expectLinkageFilesMatch(dir, r, fixture);
 }
 
 TEST(Mode30, GroupsWithoutWorldsAsWorkedOutByHand) {

@@ -151,15 +151,8 @@ TEST(Mode53, TwelveTuplesWithTheLinkageRunAroundTheDriver) {
   const std::string fixture = "tests/e2e/fixtures/mode53-small";
   scratchDir dir;
   dir.copyFrom(fixture);
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(maskTimes(r.output), readSourceFile(fixture + "/expected_stdout.txt"));
+  expectLinkageFilesMatch(dir, runHarness(dir), fixture);
   EXPECT_EQ(dir.read("error.txt"), readSourceFile(fixture + "/expected_error.txt"));
-  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
-  EXPECT_EQ(dir.read("violate.txt"), readSourceFile(fixture + "/expected_violate.txt"));
-  EXPECT_EQ(dir.read("violateStat.txt"), readSourceFile(fixture + "/expected_violateStat.txt"));
-  static const std::regex timeFile("([0-9]+\\.[0-9]{6}\n-?[0-9]+\\.[0-9]{6}\n\n){2}");
-  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
 }
 
 }  // namespace

@@ -12,15 +12,8 @@ const std::string kFixture = "tests/e2e/fixtures/mode51-hand";
 void expectRunMatches(const std::string& fixture) {
   scratchDir dir;
   dir.copyFrom(fixture);
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(maskTimes(r.output), readSourceFile(fixture + "/expected_stdout.txt"));
-  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
-  EXPECT_EQ(dir.read("violate.txt"), readSourceFile(fixture + "/expected_violate.txt"));
-  EXPECT_EQ(dir.read("violateStat.txt"), readSourceFile(fixture + "/expected_violateStat.txt"));
+  expectLinkageFilesMatch(dir, runHarness(dir), fixture);
   EXPECT_EQ(dir.read("injector.txt"), readSourceFile(fixture + "/expected_injector.txt"));
-  static const std::regex timeFile("[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n[0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n");
-  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
 }
 
 // The ten tuples of the mode-43 fixture in the linkage run: two groups, two

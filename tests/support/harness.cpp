@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,4 +99,14 @@ std::vector<std::string> splitLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+void expectLinkageFilesMatch(const scratchDir& dir, const commandResult& run, const std::string& fixture) {
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(maskTimes(run.output), readSourceFile(fixture + "/expected_stdout.txt"));
+  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
+  EXPECT_EQ(dir.read("violate.txt"), readSourceFile(fixture + "/expected_violate.txt"));
+  EXPECT_EQ(dir.read("violateStat.txt"), readSourceFile(fixture + "/expected_violateStat.txt"));
+  static const std::regex timeFile("([0-9]+\\.[0-9]{6}\n-?[0-9]+\\.[0-9]{6}\n\n){2}");
+  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
 }

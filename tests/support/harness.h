@@ -42,6 +42,12 @@ std::string maskTimes(const std::string& text);
 // The lines of a text, without their line breaks.
 std::vector<std::string> splitLines(const std::string& text);
 
+// Checks the files of a finished linkage run in `dir` against the fixture's
+// expected files: standard output and debug.txt with their times masked,
+// violate.txt and violateStat.txt byte for byte, and a time.txt of two
+// (user, system) pairs.
+void expectLinkageFilesMatch(const scratchDir& dir, const commandResult& run, const std::string& fixture);
+
 // Contents of a file of the source tree (relative to the repository root).
 std::string readSourceFile(const std::string& relativePath);
 
