@@ -195,7 +195,7 @@ void violateGroup_raiseMaxProb(const violateGroup& records, std::vector<float>& 
 }
 
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
-                        int a, const std::vector<float>& solution) {
+                        int a, const std::vector<float>& solution, bool withMembers) {
   std::fprintf(stream, " ----------------------------\n");
   std::fprintf(stream, "  id = %d  ", record.id);
   std::fprintf(stream, " (");
@@ -208,6 +208,7 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
   for (int i = 0; i < record.noOfAttr(); ++i)
     std::fprintf(stream, "    (dimNo=%d, value=%d) ", record.dimNo[i], record.value[i].value);
   std::fprintf(stream, "\n");
+  if (!withMembers) return;
   const equivalenceTuple& group = groups.eqTuple[record.eqID];
   for (int i = 0; i < group.noOfMember(); ++i) {
     const int t = group.member[i];
@@ -227,9 +228,10 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
 }
 
 void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
-                        int a, const std::vector<float>& solution) {
+                        int a, const std::vector<float>& solution, bool withMembers) {
   std::fprintf(progressStream(), "No. of violated tuples : %d\n", records.noOfViolateTuple());
-  for (const violateRecord& r : records.violateTuple) violateTuple_print(stream, r, data, groups, a, solution);
+  for (const violateRecord& r : records.violateTuple)
+    violateTuple_print(stream, r, data, groups, a, solution, withMembers);
 }
 
 namespace {
@@ -257,6 +259,7 @@ struct linkageInputs {
   int a;
   float threshold;
   linkageBudget budget;
+  bool withMemberLines;
 };
 
 // Solves one signature set with `groups` (whose sigNo it sets), writing the
@@ -291,7 +294,7 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   std::fprintf(out, " Finding Violated tuples from no signatures...");
   findViolationFromNoSignature(in.conf, signatures, result.records, groups, in.a, system, solution, in.threshold);
   std::fprintf(out, " (no. of violated tuples = %d)\n", result.records.noOfViolateTuple());
-  violateGroup_print(violateFile, result.records, in.data, groups, in.a, solution);
+  violateGroup_print(violateFile, result.records, in.data, groups, in.a, solution, in.withMemberLines);
   return result;
 }
 
@@ -358,7 +361,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
                                    float threshold, equivalenceClass& groups, const runOptions& options) {
   linkageBudget budget = linkageBudget::fromEnvironment();
   budget.closedFormForAll = options.closedForm;
-  const linkageInputs in{conf, data, data.domainSize[data.noOfAttr - 1], threshold, budget};
+  const linkageInputs in{conf, data, data.domainSize[data.noOfAttr - 1], threshold, budget, !options.omitMemberLines};
   linkageTotals totals;
   totals.result.maxProb.assign(data.noOfTuple, 0.0f);
   totals.closedFormUsed.assign(groups.noOfEqTuple(), 0);

@@ -92,10 +92,12 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
                                   const std::vector<float>& solution, float threshold);
 // maxProb[id] <- prob for every record, in record order, whose prob exceeds it.
 void violateGroup_raiseMaxProb(const violateGroup& records, std::vector<float>& maxProb);
+// The records of a set, each with the lines of its group's members unless
+// withMembers is false.
 void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
-                        int a, const std::vector<float>& solution);
+                        int a, const std::vector<float>& solution, bool withMembers = true);
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
-                        int a, const std::vector<float>& solution);
+                        int a, const std::vector<float>& solution, bool withMembers = true);
 
 // The linkage attack over every signature set, size 1 upwards; writes the
 // records to `violateFile` and the statistics to "violateStat.txt", and

@@ -18,6 +18,9 @@ void addOptions(CLI::App& app, runOptions& options) {
   app.add_flag("--closed-form", options.closedForm,
                "Linkage runs: evaluate every group with two or more possible worlds in closed form, not only the "
                "groups beyond the work budget");
+  app.add_flag("--omit-member-lines", options.omitMemberLines,
+               "Linkage runs: the violation listing leaves out the member lines of every record's group, which "
+               "grow with the square of the group size");
 }
 
 }  // namespace

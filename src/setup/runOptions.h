@@ -13,4 +13,8 @@ struct runOptions {
   // Linkage runs: every group with two or more possible worlds is evaluated
   // in closed form, not only those beyond the work budget.
   bool closedForm = false;
+  // Linkage runs: every record of the violation listing leaves out the lines
+  // of its group's members (a group of N members adds N lines to each of its
+  // records, so the full listing grows with the square of the group size).
+  bool omitMemberLines = false;
 };

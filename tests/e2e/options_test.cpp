@@ -15,7 +15,7 @@ TEST(Options, HelpAndVersionEndTheRunBeforeAnyInput) {
   const commandResult help = runWith(dir, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: microanon [OPTIONS]"), std::string::npos) << help.output;
-  for (const char* option : {"--version", "--compress-violations", "--threads"})
+  for (const char* option : {"--version", "--compress-violations", "--threads", "--omit-member-lines"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   const commandResult version = runWith(dir, "--version");
   EXPECT_EQ(version.status, 0);
@@ -41,6 +41,37 @@ TEST(Options, AWrongCommandLineIsOneLineAndStatusOne) {
     EXPECT_EQ(r.output, std::string(c.message) + " (microanon --help lists the options)\n") << c.options;
     EXPECT_FALSE(dir.exists("debug.txt")) << c.options;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without member lines the listing is the full one less its "    Member" lines;
+// nothing else of the run changes.
+TEST(Options, OmittedMemberLinesLeaveTheRestOfTheRunAsItIs) {
+  const std::string fixture = "tests/e2e/fixtures/mode30-hand";
+  scratchDir full, brief;
+  full.copyFrom(fixture);
+  brief.copyFrom(fixture);
+  const commandResult a = runWith(full, "--threads 1");
+  const commandResult b = runWith(brief, "--omit-member-lines");
+  ASSERT_EQ(a.status, 0);
+  ASSERT_EQ(b.status, 0);
+  EXPECT_EQ(maskTimes(a.output), maskTimes(b.output));
+  EXPECT_EQ(maskTimes(full.read("debug.txt")), maskTimes(brief.read("debug.txt")));
+  EXPECT_EQ(full.read("violateStat.txt"), brief.read("violateStat.txt"));
+  std::string withoutMembers;
+  int memberLines = 0;
+  for (const std::string& line : splitLines(full.read("violate.txt"))) {
+    if (line.rfind("    Member ", 0) == 0) {
+      ++memberLines;
+      continue;
+    }
+    withoutMembers += line + "\n";
+  }
+  EXPECT_GT(memberLines, 0);
+  EXPECT_EQ(brief.read("violate.txt"), withoutMembers);
 }
 
 }  // namespace
