@@ -1,5 +1,6 @@
 #include "linkage/calViolation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -253,6 +254,9 @@ struct setOutcome {
   violateGroup records;
 };
 
+// From this group size on, a run with member lines in its listing is warned.
+constexpr int kLargeGroupForListing = 1000;
+
 struct linkageInputs {
   const config& conf;
   const dataSet& data;
@@ -368,6 +372,16 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   auto level = std::make_shared<const sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
   const int workers = orderedPool_threadCount(options.threads);
   const bool compress = options.compressViolations;
+  // Every record lists the members of its group: with large groups the
+  // listing grows with the square of their size, so say so before it grows.
+  int largest = 0;
+  for (const equivalenceTuple& g : groups.eqTuple) largest = std::max(largest, g.noOfMember());
+  if (in.withMemberLines && largest >= kLargeGroupForListing)
+    std::fprintf(stderr,
+                 "Linkage analysis: a group of %d members; each record of the violation listing lists all members "
+                 "of its group, so the listing can grow to many gigabytes (--omit-member-lines leaves those lines "
+                 "out).\n",
+                 largest);
 
   if (workers == 1) {
     for (int size = 1; level->count() >= 1; ++size) {

@@ -134,7 +134,15 @@ TEST(LinkageParallel, AGroupInClosedFormPrintsWhatTheSerialRunPrints) {
   const linkageRun serial = run(dir.path(), "--threads 1");
   EXPECT_EQ(serial.status, 0);
   EXPECT_NE(serial.out.find("no of violations     : 0\n"), std::string::npos) << serial.out;
-  EXPECT_EQ(serial.errors.find("Linkage analysis: 1 group evaluated in closed form, sizes 8001\n"), 0u)
+  // The warning about the listing's size, then the closed-form summary.
+  EXPECT_EQ(
+      serial.errors.rfind(
+          std::string(
+              "Linkage analysis: a group of 8001 members; each record of the violation listing lists all members of "
+              "its group, so the listing can grow to many gigabytes (--omit-member-lines leaves those lines out).\n") +
+              "Linkage analysis: 1 group evaluated in closed form, sizes 8001\n",
+          0),
+      0u)
       << serial.errors;
   expectSameRun(serial, run(dir.path(), "--threads 3"), "3 threads");
 }

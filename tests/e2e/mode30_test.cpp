@@ -88,7 +88,10 @@ TEST(Mode30, AGroupBeyondTheWorkBudgetIsAnalysedInClosedForm) {
   writeLinkageInputs(dir, data, 8001, 2, 1, 8000);
   const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2>stderr.txt");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(splitLines(dir.read("stderr.txt"))[0], "Linkage analysis: 1 group evaluated in closed form, sizes 8001");
+  const std::vector<std::string> errors = splitLines(dir.read("stderr.txt"));
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("Linkage analysis: a group of 8001 members; each record", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1], "Linkage analysis: 1 group evaluated in closed form, sizes 8001");
   EXPECT_NE(r.output.find("Iteration No. 1....    (0.9999, 0.0001)\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("no of violations     : 0\n"), std::string::npos) << r.output;
   EXPECT_EQ(dir.read("violate.txt"), "");

@@ -48,8 +48,17 @@ TEST(Mode52, ALargeGroupIsAnalysedInClosedForm) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find(" --------------- No. of Eq. Classes (in Injector) : 1 -------\n"), std::string::npos)
         << r.output;
-    EXPECT_EQ(splitLines(dir.read("stderr.txt"))[0],
-              "Linkage analysis: 1 group evaluated in closed form, sizes " + std::to_string(noOfTuple));
+    // A group of a thousand members or more is announced: every record of the
+    // listing would list all of them.
+    const std::vector<std::string> errors = splitLines(dir.read("stderr.txt"));
+    const size_t first = noOfTuple >= 1000 ? 1 : 0;
+    ASSERT_GT(errors.size(), first);
+    if (first == 1) {
+      EXPECT_EQ(errors[0], "Linkage analysis: a group of " + std::to_string(noOfTuple) +
+                               " members; each record of the violation listing lists all members of its group, so "
+                               "the listing can grow to many gigabytes (--omit-member-lines leaves those lines out).");
+    }
+    EXPECT_EQ(errors[first], "Linkage analysis: 1 group evaluated in closed form, sizes " + std::to_string(noOfTuple));
     EXPECT_NE(r.output.find("no of violations     : 0\n"), std::string::npos) << r.output;
   }
 }
