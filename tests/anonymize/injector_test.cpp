@@ -9,6 +9,7 @@
 
 #include "anonymize/injectorReference.h"
 #include "setup/tableBuilder.h"
+#include "support/runInputs.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ mySet setOf(std::vector<int> items) {
   mySet s;
   s.items = std::move(items);
   return s;
-}
-
-std::vector<std::vector<int>> membersOf(const equivalenceClass& c) {
-  std::vector<std::vector<int>> out;
-  for (const equivalenceTuple& t : c.eqTuple) out.push_back(t.member);
-  return out;
 }
 
 // The fast bucketization with its progress lines captured.

@@ -5,24 +5,9 @@
 #include <random>
 
 #include "anonymize/topDownTables.h"
+#include "support/runInputs.h"
 
 namespace {
-
-std::vector<std::vector<int>> membersOf(const equivalenceClass& c) {
-  std::vector<std::vector<int>> out;
-  for (const equivalenceTuple& t : c.eqTuple) out.push_back(t.member);
-  return out;
-}
-
-equivalenceTuple groupWith(int noOfMember, int noOfSen) {
-  equivalenceTuple g;
-  for (int i = 0; i < noOfMember; ++i) {
-    g.member.push_back(i);
-    g.isSen.push_back(i < noOfSen ? 1 : 0);
-  }
-  g.noOfSen = noOfSen;
-  return g;
-}
 
 // One QID attribute with codes 0 and 1 under one top value.
 topDownTable oneAttribute(const std::vector<int>& codes, const std::vector<int>& sensitive, int k, double alpha) {

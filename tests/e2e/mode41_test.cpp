@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "support/harness.h"
 
@@ -29,14 +28,6 @@ confFields fixtureFields() {
 
 std::string expectedStdout() { return readSourceFile(kFixture + "/expected_stdout.txt"); }
 
-// The expected standard output up to and including the line that starts with `line`.
-std::string expectedStdoutThrough(const std::string& line) {
-  const std::string all = expectedStdout();
-  const size_t at = all.find(line);
-  EXPECT_NE(at, std::string::npos) << line;
-  return all.substr(0, all.find('\n', at) + 1);
-}
-
 std::string replaceOnce(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
@@ -51,13 +42,7 @@ TEST(Mode41, FixtureConfIsTheConventionalLayoutOfItsFields) {
 TEST(Mode41, TenTuplesAsWorkedOutByHand) {
   scratchDir dir;
   dir.copyFrom(kFixture);
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(maskTimes(r.output), expectedStdout());
-  EXPECT_EQ(dir.read("error.txt"), readSourceFile(kFixture + "/expected_error.txt"));
-  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(kFixture + "/expected_debug.txt"));
-  static const std::regex timeFile("([0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n){3}");
-  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
+  expectReportFilesMatch(dir, runHarness(dir), kFixture);
 }
 
 TEST(Mode41, EmptyWorkloadHasAverageRelativeErrorZero) {
@@ -135,8 +120,8 @@ TEST(Mode41, ResultFileThatCannotBeCreatedStopsTheRunAndLeavesNoResultFile) {
     std::string stdoutBefore;  // what the run prints before it opens the file
   };
   const fileCase cases[] = {
-      {"debug.txt", expectedStdoutThrough("Finding the global distributions...")},
-      {"error.txt", expectedStdoutThrough("No. of Sen Change:")},
+      {"debug.txt", expectedStdoutThrough(kFixture, "Finding the global distributions...")},
+      {"error.txt", expectedStdoutThrough(kFixture, "No. of Sen Change:")},
       {"time.txt", expectedStdout()},
   };
   for (const fileCase& c : cases) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,13 +13,7 @@ const char* const kResultFiles[] = {"debug.txt", "error.txt", "time.txt"};
 void expectReportMatches(const std::string& fixture) {
   scratchDir dir;
   dir.copyFrom(fixture);
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(maskTimes(r.output), readSourceFile(fixture + "/expected_stdout.txt"));
-  EXPECT_EQ(dir.read("error.txt"), readSourceFile(fixture + "/expected_error.txt"));
-  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
-  static const std::regex timeFile("([0-9]+\\.[0-9]{6}\n-?[0-9]+\\.[0-9]{6}\n\n){3}");
-  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
+  expectReportFilesMatch(dir, runHarness(dir), fixture);
 }
 
 // Twelve tuples: splits on the lower of two tied attributes, a remainder topped

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "support/harness.h"
 
@@ -15,14 +14,8 @@ std::string expectedStdout(const std::string& fixture) { return readSourceFile(f
 void expectRunMatches(const std::string& fixture) {
   scratchDir dir;
   dir.copyFrom(fixture);
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(maskTimes(r.output), expectedStdout(fixture));
+  expectReportFilesMatch(dir, runHarness(dir), fixture);
   EXPECT_EQ(dir.read("injector.txt"), readSourceFile(fixture + "/expected_injector.txt"));
-  EXPECT_EQ(dir.read("error.txt"), readSourceFile(fixture + "/expected_error.txt"));
-  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
-  static const std::regex timeFile("([0-9]+\\.[0-9]{6}\n[0-9]+\\.[0-9]{6}\n\n){3}");
-  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
 }
 
 // Ten tuples, two rules, a given-up group, two suppressed seeds and two tuples

@@ -5,17 +5,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "support/runInputs.h"
 
-equivalenceTuple groupWith(int noOfMember, int noOfSen) {
-  equivalenceTuple g;
-  for (int i = 0; i < noOfMember; ++i) {
-    g.member.push_back(i);
-    g.isSen.push_back(i < noOfSen ? 1 : 0);
-  }
-  g.noOfSen = noOfSen;
-  return g;
-}
+namespace {
 
 TEST(LargestGroups, StrictComparisonsKeepTheFirstGroup) {
   equivalenceClass c;

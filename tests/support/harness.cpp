@@ -110,3 +110,19 @@ void expectLinkageFilesMatch(const scratchDir& dir, const commandResult& run, co
   static const std::regex timeFile("([0-9]+\\.[0-9]{6}\n-?[0-9]+\\.[0-9]{6}\n\n){2}");
   EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
 }
+
+void expectReportFilesMatch(const scratchDir& dir, const commandResult& run, const std::string& fixture) {
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(maskTimes(run.output), readSourceFile(fixture + "/expected_stdout.txt"));
+  EXPECT_EQ(dir.read("error.txt"), readSourceFile(fixture + "/expected_error.txt"));
+  EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(fixture + "/expected_debug.txt"));
+  static const std::regex timeFile("([0-9]+\\.[0-9]{6}\n-?[0-9]+\\.[0-9]{6}\n\n){3}");
+  EXPECT_TRUE(std::regex_match(dir.read("time.txt"), timeFile)) << dir.read("time.txt");
+}
+
+std::string expectedStdoutThrough(const std::string& fixture, const std::string& line) {
+  const std::string all = readSourceFile(fixture + "/expected_stdout.txt");
+  const size_t at = all.find(line);
+  EXPECT_NE(at, std::string::npos) << line;
+  return all.substr(0, all.find('\n', at) + 1);
+}

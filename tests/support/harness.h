@@ -48,6 +48,16 @@ std::vector<std::string> splitLines(const std::string& text);
 // (user, system) pairs.
 void expectLinkageFilesMatch(const scratchDir& dir, const commandResult& run, const std::string& fixture);
 
+// Checks the files of a finished evaluation report in `dir` against the
+// fixture's expected files: standard output and debug.txt with their times
+// masked, error.txt byte for byte, and a time.txt of three (user, system)
+// pairs.
+void expectReportFilesMatch(const scratchDir& dir, const commandResult& run, const std::string& fixture);
+
+// A fixture's expected standard output up to and including the line that
+// starts with `line`.
+std::string expectedStdoutThrough(const std::string& fixture, const std::string& line);
+
 // Contents of a file of the source tree (relative to the repository root).
 std::string readSourceFile(const std::string& relativePath);
 

@@ -39,3 +39,13 @@ std::vector<std::vector<int>> membersOf(const equivalenceClass& c) {
   for (const equivalenceTuple& t : c.eqTuple) out.push_back(t.member);
   return out;
 }
+
+equivalenceTuple groupWith(int noOfMember, int noOfSen) {
+  equivalenceTuple g;
+  for (int i = 0; i < noOfMember; ++i) {
+    g.member.push_back(i);
+    g.isSen.push_back(i < noOfSen ? 1 : 0);
+  }
+  g.noOfSen = noOfSen;
+  return g;
+}

@@ -41,5 +41,9 @@ class runInputs {
 // The members of every group, in class order.
 std::vector<std::vector<int>> membersOf(const equivalenceClass& c);
 
+// A group of tuples 0 .. noOfMember - 1 whose first noOfSen members are
+// sensitive (member, isSen and noOfSen only).
+equivalenceTuple groupWith(int noOfMember, int noOfSen);
+
 // One group per list of tuple ids, members in the listed order.
 equivalenceClass groupsOf(const std::vector<std::vector<int>>& members, const dataSet& data, const config& conf);
