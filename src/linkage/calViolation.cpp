@@ -305,7 +305,6 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
 // The run's running totals, updated set by set in set order.
 struct linkageTotals {
   violateStatistics stats = violateStatistics_new();
-  int solved = 0;
   double absoluteSum = 0, relativeSum = 0;
   violationResult result;
   std::vector<char> closedFormUsed;  // per group: evaluated in closed form in some set
@@ -320,7 +319,6 @@ struct linkageTotals {
     if (!set.solved) return;
     absoluteSum += set.absolute;
     relativeSum += set.relative;
-    ++solved;
     violateStatistics_update(stats, set.records);
     violateGroup_raiseMaxProb(set.records, result.maxProb);
   }
@@ -354,7 +352,6 @@ struct memoryStream {
 struct setJob {
   std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
   int size = 0, index = 0;
-  bool firstOfLevel = false;
   memoryStream out, violate;
   setOutcome result;
 };
@@ -409,7 +406,6 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
         job.level = sets;
         job.size = size;
         job.index = index;
-        job.firstOfLevel = index == 0;
         // The records wait compressed: a set's listing can run to megabytes,
         // and many sets may be waiting behind a slow one. Without the option
         // they are compressed at the fastest level and expanded on emission.
@@ -440,7 +436,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
       for (int k = 0; k < count; ++k, ++emitted) {
         pool.waitFor(emitted);
         setJob& job = jobs.front();
-        if (job.firstOfLevel) std::printf(" ~~~~ Processing signature of size %d...\n", job.size);
+        if (job.index == 0) std::printf(" ~~~~ Processing signature of size %d...\n", job.size);
         job.out.copyTo(stdout);
         if (!job.result.error.empty()) {
           pool.stop();
@@ -478,8 +474,11 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   for (int g = 0; g < groups.noOfEqTuple(); ++g)
     if (totals.closedFormUsed[g]) closedFormSizes.push_back(groups.eqTuple[g].noOfMember());
   if (!closedFormSizes.empty()) std::fprintf(stderr, "%s", closedForm_usageLine(closedFormSizes).c_str());
-  const double absoluteAverage = totals.solved == 0 ? 0.0 : totals.absoluteSum / totals.solved;
-  const double relativeAverage = totals.solved == 0 ? 0.0 : totals.relativeSum / totals.solved;
+  // A set is solved exactly when its outcome gives a solution, so the
+  // outcome counts say how many sets the sums hold.
+  const int solved = totals.result.outcomes.solved();
+  const double absoluteAverage = solved == 0 ? 0.0 : totals.absoluteSum / solved;
+  const double relativeAverage = solved == 0 ? 0.0 : totals.relativeSum / solved;
   FILE* statFile = openResultFile("violateStat.txt");
   violateStatistics_print(statFile, totals.stats);
   std::fprintf(statFile, "\n");
@@ -496,7 +495,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   recordMeasure("signature_sets.average_probability.average", stats.avgAvgProb);
   recordMeasure("signature_sets.average_probability.sum", stats.sumAvgProb);
   recordMeasure("signature_sets.average_probability.min", stats.minAvgProb);
-  recordCount("signature_sets.solved", totals.solved);
+  recordCount("signature_sets.solved", solved);
   recordMeasure("estimate_error.absolute", absoluteAverage);
   recordMeasure("estimate_error.relative", relativeAverage);
   return std::move(totals.result);

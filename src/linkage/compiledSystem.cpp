@@ -329,12 +329,12 @@ bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGr
         appendInt(key, static_cast<int>(e.matching.size()));
         for (int k : e.matching) appendInt(key, k);
       }
+      auto found = structureIndex.find(key);
       if (a == 2) {
         // The enumerated structure's work, as counted below; beyond the
         // budget the group goes to the closed form instead. With two values
         // and two or more worlds its weights hold both variables of every
         // signature it holds.
-        const auto found = structureIndex.find(key);
         const long long noOfVar = 2 * static_cast<long long>(held.size());
         long long cost = static_cast<long long>(entries.size()) * noOfVar;
         if (found == structureIndex.end())
@@ -346,13 +346,13 @@ bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGr
           continue;
         }
       }
-      const auto [it, inserted] = structureIndex.emplace(std::move(key), static_cast<int>(structures_.size()));
-      if (inserted) {
+      if (found == structureIndex.end()) {
+        found = structureIndex.emplace(std::move(key), static_cast<int>(structures_.size())).first;
         structures_.push_back(buildStructure(weights_[g], entries));
         const compiledGroup& cg = structures_.back();
         units += static_cast<long long>(cg.worldCount) * cg.vars.size() * (1 + entries.size());
       }
-      structure = it->second;
+      structure = found->second;
       quotientGroups_.push_back(quotientGroup{structure, false});
       units += static_cast<long long>(entries.size()) * structures_[structure].vars.size();
       if (units > budget.limit) {
@@ -552,8 +552,9 @@ void compiledSystem::evaluateJacobian(const float* x, float* j) {
 }
 
 newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0) {
-  std::fprintf(progressStream(), "Creating the matrix expression...\n");
+  FILE* out = progressStream();
+  std::fprintf(out, "Creating the matrix expression...\n");
   const int n = system.size();
-  for (int i = 0; i < n; ++i) std::fprintf(progressStream(), "  For the %d-th expression (of %d terms)...\n", i, n);
+  for (int i = 0; i < n; ++i) std::fprintf(out, "  For the %d-th expression (of %d terms)...\n", i, n);
   return newton_solve(system, x0);
 }

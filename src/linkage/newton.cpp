@@ -37,12 +37,13 @@ int newtow_isConvergence(const float* oldPoint, const float* newPoint, int n) {
 }
 
 void vector_print(const float* v, int n) {
-  std::fprintf(progressStream(), "(");
+  FILE* out = progressStream();
+  std::fprintf(out, "(");
   for (int i = 0; i < n; ++i) {
-    if (i > 0) std::fprintf(progressStream(), ", ");
-    std::fprintf(progressStream(), "%.4f", static_cast<double>(v[i]));
+    if (i > 0) std::fprintf(out, ", ");
+    std::fprintf(out, "%.4f", static_cast<double>(v[i]));
   }
-  std::fprintf(progressStream(), ")");
+  std::fprintf(out, ")");
 }
 
 namespace {

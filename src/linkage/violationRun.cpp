@@ -83,11 +83,12 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
   printTimeLines(stdout, userTotal, systemTotal);
   printExecutionTimeBlock(debug, userTotal, systemTotal);
-  writeTimeFile({{userTotal, systemTotal}, {userTimeBetween(t0, t1), systemTimeBetween(t0, t1)}});
+  const timePair anonymization{userTimeBetween(t0, t1), systemTimeBetween(t0, t1)};
+  writeTimeFile({{userTotal, systemTotal}, anonymization});
   recordMeasure("times.total.user", userTotal);
   recordMeasure("times.total.system", systemTotal);
-  recordMeasure("times.anonymization.user", userTimeBetween(t0, t1));
-  recordMeasure("times.anonymization.system", systemTimeBetween(t0, t1));
+  recordMeasure("times.anonymization.user", anonymization.user);
+  recordMeasure("times.anonymization.system", anonymization.system);
   closeResultFile(debug);
   context.debug = nullptr;
   std::fputs(linkageOutcomes_summary(result.outcomes).c_str(), stderr);

@@ -19,6 +19,6 @@ void ass_main(const config& conf, const dataSet& data, const std::vector<genHier
   recordCount("signature_attribute_sets", sets);
   recordCount("signatures", signatures);
   FILE* out = openResultFile("sig.txt");
-  sig_printSignatureGroupGroupGroup(out, t.signatures, 2);
+  sig_printSignatureGroupGroupGroup(out, t.signatures, noOfSenClass);
   closeResultFile(out);
 }
