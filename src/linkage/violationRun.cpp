@@ -36,10 +36,10 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   transformToBinaryData(conf, groups, data);
   conf.senLow = 1;
   conf.senHigh = 1;
-  data.domainSize[data.noOfAttr - 1] = 2;
+  data.domainSize[data.noOfAttr - 1] = noOfSenClass;
   // Only entries 0 and 1 can be non-zero; at least two entries, so that a
   // sensitive domain of one value is still indexed within bounds.
-  createSenValueInEqClass(groups, data, std::max(d, 2));
+  createSenValueInEqClass(groups, data, std::max(d, noOfSenClass));
   std::printf(" --------------- No. of Eq. Classes (in Injector) : %d -------\n", groups.noOfEqTuple());
   const timeSnapshot t1 = takeSnapshot();
 

@@ -64,7 +64,7 @@ equivalenceClass mechDistortionMain(runContext& context) {
   variant.completeGroups = false;
   variant.rebuildSenValueBeforeCopy = false;
   variant.beforeGroupStatistics = [](runContext& c, equivalenceClass& groups) {
-    eq_createSenIndexForAllEqTuple(groups, c.conf, c.data.domainSize[c.data.noOfAttr - 1], 2);
+    eq_createSenIndexForAllEqTuple(groups, c.conf, c.data.domainSize[c.data.noOfAttr - 1], noOfSenClass);
   };
   variant.considerNewSen = true;
   // Published: the top-down generalization with the distorted sensitive values.

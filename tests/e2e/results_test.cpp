@@ -12,14 +12,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
 // A figure written with `decimals` decimals in a result file equals the
 // results.json value rounded the same way; a single-precision figure is
 // kept as the shortest decimal of its float, so it is read back as a float.
@@ -108,10 +100,10 @@ TEST(Results, EvaluatingModesAgainstErrorAndTimeFiles) {
     SCOPED_TRACE(fixture);
     scratchDir dir;
     const json j = runAndRead("tests/e2e/fixtures/" + fixture, dir);
-    expectErrorFileFigures(j["figures"], lines(dir.read("error.txt")));
-    expectConfigurationAndTimes(j, mode, lines(dir.read("time.txt")), {"total", "preprocessing", "anonymization"});
+    expectErrorFileFigures(j["figures"], splitLines(dir.read("error.txt")));
+    expectConfigurationAndTimes(j, mode, splitLines(dir.read("time.txt")), {"total", "preprocessing", "anonymization"});
     if (mode == 43) {
-      EXPECT_EQ(std::to_string(j["figures"]["suppressed_tuples"].get<int>()), lines(dir.read("injector.txt"))[0]);
+      EXPECT_EQ(std::to_string(j["figures"]["suppressed_tuples"].get<int>()), splitLines(dir.read("injector.txt"))[0]);
     }
   }
 }
@@ -120,7 +112,7 @@ TEST(Results, TopDownWithDistortionAndItsLinkageRun) {
   {
     scratchDir dir;
     const json j = runAndRead("tests/e2e/fixtures/mode42-hand", dir);
-    const std::vector<std::string> e = lines(dir.read("error.txt"));
+    const std::vector<std::string> e = splitLines(dir.read("error.txt"));
     ASSERT_EQ(e.size(), 24u);
     expectErrorFileFigures(j["figures"], e);
     const json& g = j["figures"]["largest_groups"];
@@ -131,7 +123,7 @@ TEST(Results, TopDownWithDistortionAndItsLinkageRun) {
       EXPECT_EQ(std::to_string(g[parts[p]]["sensitive"].get<int>()), e[16 + 2 * p]);
       expectSame(g[parts[p]]["combinations"], e[21 + p], 6);
     }
-    expectConfigurationAndTimes(j, 42, lines(dir.read("time.txt")), {"total", "preprocessing", "anonymization"});
+    expectConfigurationAndTimes(j, 42, splitLines(dir.read("time.txt")), {"total", "preprocessing", "anonymization"});
   }
   {
     // Mode 53: the report of the mode-42 driver under "report", the linkage
@@ -143,12 +135,12 @@ TEST(Results, TopDownWithDistortionAndItsLinkageRun) {
     EXPECT_TRUE(f["report"]["average_relative_error"].is_number());
     EXPECT_TRUE(f["report"]["largest_groups"]["largest"]["size"].is_number_integer());
     EXPECT_EQ(f["report"]["groups"], f["groups"]);
-    expectErrorFileFigures(f["report"], lines(dir.read("error.txt")));
-    const std::vector<std::string> d = lines(dir.read("debug.txt"));
+    expectErrorFileFigures(f["report"], splitLines(dir.read("error.txt")));
+    const std::vector<std::string> d = splitLines(dir.read("debug.txt"));
     const auto summary = std::find(d.begin(), d.end(), "--------------");
     ASSERT_NE(summary, d.end());
-    expectLinkageFigures(f, std::vector<std::string>(summary + 4, d.end()), lines(dir.read("violateStat.txt")));
-    expectConfigurationAndTimes(j, 53, lines(dir.read("time.txt")), {"total", "anonymization"});
+    expectLinkageFigures(f, std::vector<std::string>(summary + 4, d.end()), splitLines(dir.read("violateStat.txt")));
+    expectConfigurationAndTimes(j, 53, splitLines(dir.read("time.txt")), {"total", "anonymization"});
   }
 }
 
@@ -171,10 +163,10 @@ TEST(Results, LinkageModesAgainstDebugAndStatisticsFiles) {
     SCOPED_TRACE(fixture);
     scratchDir dir;
     const json j = runAndRead("tests/e2e/fixtures/" + fixture, dir);
-    expectLinkageFigures(j["figures"], lines(dir.read("debug.txt")), lines(dir.read("violateStat.txt")));
-    expectConfigurationAndTimes(j, mode, lines(dir.read("time.txt")), {"total", "anonymization"});
+    expectLinkageFigures(j["figures"], splitLines(dir.read("debug.txt")), splitLines(dir.read("violateStat.txt")));
+    expectConfigurationAndTimes(j, mode, splitLines(dir.read("time.txt")), {"total", "anonymization"});
     if (mode == 51) {
-      EXPECT_EQ(std::to_string(j["figures"]["suppressed_tuples"].get<int>()), lines(dir.read("injector.txt"))[0]);
+      EXPECT_EQ(std::to_string(j["figures"]["suppressed_tuples"].get<int>()), splitLines(dir.read("injector.txt"))[0]);
     }
   }
 }
@@ -205,7 +197,7 @@ TEST(Results, NoLinkedTupleGivesANullCredibility) {
   dir.write("conf.txt", confText(f));
   ASSERT_EQ(runHarness(dir).status, 0);
   const json j = json::parse(dir.read("results.json"));
-  EXPECT_EQ(lines(dir.read("debug.txt"))[1], "-nan");
+  EXPECT_EQ(splitLines(dir.read("debug.txt"))[1], "-nan");
   EXPECT_TRUE(j["figures"]["average_credibility"].is_null());
   EXPECT_EQ(j["figures"]["linked_tuples"], 0);
 }

@@ -2,6 +2,7 @@
 // value 11, which the entry does not dispatch: reached through its registry row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "linkage/violationRun.h"
@@ -30,9 +31,21 @@ TEST(TClosenessModes, ModeValueElevenIsKnownToTheViolationRunOnly) {
 TEST(TClosenessModes, KAlphaSearchAnonymizesTheLinkageRun) {
   runInputs in(kFixture, true);
   runContext context = in.context();
+  linkageVariant variant = findMode(11)->linkage();
+  std::vector<std::vector<int>> groups;
+  const anonymizer search = variant.anonymize;
+  variant.anonymize = [&](runContext& c) {
+    equivalenceClass chosen = search(c);
+    groups = membersOf(chosen);
+    return chosen;
+  };
   testing::internal::CaptureStdout();
-  calViolationMain(context, findMode(11)->linkage());
+  calViolationMain(context, variant);
   const std::string out = testing::internal::GetCapturedStdout();
+  // The groups as sets of tuples (their order is the merge's).
+  for (std::vector<int>& g : groups) std::sort(g.begin(), g.end());
+  std::sort(groups.begin(), groups.end());
+  EXPECT_EQ(groups, (std::vector<std::vector<int>>{{0, 3, 7}, {1, 5}, {2, 6}, {4}}));
   EXPECT_NE(out.find("Running top down approach ....\nRandom Algorithm....\nCreating Summary....\nTransforming ...\n"
                      " --------------- No. of Eq. Classes (in Injector) : 4 -------\n"),
             std::string::npos)
