@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/equivalence.h"
+#include "model/hierarchyLifts.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
 #include "setup/set.h"
@@ -22,20 +23,6 @@ struct groupTable {
   std::vector<int> noOfMember;  // per group
   std::vector<int> noOfSen;     // per group
   std::vector<int> dist;        // noOfGroup x c counts per sensitive code
-};
-
-// One step up each attribute's hierarchy, as a lookup per level: the parent of
-// a code (the first link of its level table, as generalizeDimension takes it),
-// and the number of codes a level can hold (a mixed-radix digit).
-class hierarchyLifts {
- public:
-  hierarchyLifts(const std::vector<genHierarchy>& tables, int noOfQID, const std::vector<int>& domainSize);
-  int parent(int attr, int level, int code) const;
-  int radix(int attr, int level) const { return radix_[attr][level]; }
-
- private:
-  std::vector<std::vector<std::vector<int>>> parent_;  // [attr][level][code]
-  std::vector<std::vector<int>> radix_;                // [attr][level]
 };
 
 // The initial groups' figures, computed once per search: the distribution of

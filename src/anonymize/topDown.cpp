@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/hierarchyLifts.h"
+
 namespace {
 
 using int64 = std::int64_t;
@@ -192,31 +194,17 @@ equivalenceClass top_generalize2TopLevel(const dataSet& data, const std::vector<
   return c;
 }
 
-top_ancestorTable::top_ancestorTable(const std::vector<genHierarchy>& tables) {
-  for (const genHierarchy& h : tables) {
+top_ancestorTable::top_ancestorTable(const std::vector<genHierarchy>& tables, int noOfQID,
+                                     const std::vector<int>& domainSize) {
+  const hierarchyLifts lifts(tables, noOfQID, domainSize);
+  for (int a = 0; a < noOfQID; ++a) {
     std::vector<std::vector<int>> perLevel;
-    const int leaves = h.noOfLevel() > 0 ? h.levelTable[0].noOfEntry() : 0;
-    std::vector<attrValue> cells(leaves);
-    for (int v = 0; v < leaves; ++v) cells[v] = attrValue{v, 0};
-    for (int level = 0; level < h.noOfLevel(); ++level) {
-      if (level > 0) {
-        // One step through the table of level - 1; the first entry with the
-        // cell's code gives its parent, as in generalizeDimension.
-        const genTable& table = h.levelTable[level - 1];
-        int largest = -1;
-        for (const genEntry& e : table.entry) largest = e.value > largest ? e.value : largest;
-        std::vector<int> first(largest + 1, -1);
-        for (int i = table.noOfEntry() - 1; i >= 0; --i)
-          if (table.entry[i].value >= 0) first[table.entry[i].value] = i;
-        for (attrValue& c : cells) {
-          if (c.value < 0 || c.value > largest || first[c.value] < 0) continue;
-          const genEntry& e = table.entry[first[c.value]];
-          c = attrValue{e.parentValue, e.parentLevel};
-        }
-      }
-      std::vector<int> codes(leaves);
-      for (int v = 0; v < leaves; ++v) codes[v] = cells[v].value;
-      perLevel.push_back(std::move(codes));
+    std::vector<int> codes(domainSize[a]);
+    for (int v = 0; v < domainSize[a]; ++v) codes[v] = v;
+    for (int level = 0; level < tables[a].noOfLevel(); ++level) {
+      if (level > 0)
+        for (int& v : codes) v = lifts.parent(a, level - 1, v);
+      perLevel.push_back(codes);
     }
     ancestor_.push_back(std::move(perLevel));
   }
@@ -490,7 +478,7 @@ void expandWithRule(top_split& split, int a, const config& conf, const dataSet& 
 
 top_literalResult runTopDown(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
                              top_repairRule rule) {
-  const top_ancestorTable ancestors(tables);
+  const top_ancestorTable ancestors(tables, data.noOfAttr - 1, data.domainSize);
   const int noOfQID = data.noOfAttr - 1;
   top_literalResult result;
   equivalenceClass work = top_generalize2TopLevel(data, tables, conf);

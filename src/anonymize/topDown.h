@@ -97,7 +97,8 @@ struct top_split {
 // through the level tables (as generalizeDimension does).
 class top_ancestorTable {
  public:
-  explicit top_ancestorTable(const std::vector<genHierarchy>& tables);
+  // For the QID attributes 0 .. noOfQID - 1, by composing one-step lifts.
+  top_ancestorTable(const std::vector<genHierarchy>& tables, int noOfQID, const std::vector<int>& domainSize);
   // The ancestor at `level` of level-0 code v of attribute a.
   int at(int a, int level, int v) const { return ancestor_[a][level][v]; }
 

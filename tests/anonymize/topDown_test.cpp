@@ -38,7 +38,7 @@ TEST(TopDown, SplitUndoneWhenTheOtherBranchHasNoSurplus) {
 
 TEST(TopDown, GroupAtLevelZeroHasNoBranch) {
   topDownTable t = oneAttribute({0, 1}, {0, 0}, 1, 0.5);
-  const top_ancestorTable ancestors(t.tables);
+  const top_ancestorTable ancestors(t.tables, t.data.noOfAttr - 1, t.data.domainSize);
   top_split split;
   split.parent = groupWith(2, 0);
   split.parent.value = {attrValue{1, 0}, attrValue{0, 1}};
@@ -55,7 +55,7 @@ TEST(TopDown, BranchesHoldMembersReversedAndAncestorsDecideTheBranch) {
   // goes to level 1: codes 0, 1 -> branch 0 and codes 2, 3 -> branch 1.
   const genHierarchy h = hierarchyFromParents({{0, 0, 1, 1}, {0, 0}});
   topDownTable t = makeTopDownTable({h}, {{3}, {0}, {2}, {1}, {0}}, {0, 0, 0, 0, 0}, 2, 0.5);
-  const top_ancestorTable ancestors(t.tables);
+  const top_ancestorTable ancestors(t.tables, t.data.noOfAttr - 1, t.data.domainSize);
   top_split split;
   split.parent = top_generalize2TopLevel(t.data, t.tables, t.conf).eqTuple[0];
   specializeEqTupleSkip(split, 0, t.data, t.tables, ancestors);
@@ -72,7 +72,7 @@ TEST(TopDown, AttributeTieGoesToMoreBranchesThenToTheLowerAttribute) {
   topDownTable t =
       makeTopDownTable({flatHierarchy(2), flatHierarchy(2)}, {{0, 0}, {0, 0}, {1, 0}, {1, 0}}, {0, 0, 0, 0}, 2, 0.5);
   std::vector<top_split> splits(2);
-  const top_ancestorTable ancestors(t.tables);
+  const top_ancestorTable ancestors(t.tables, t.data.noOfAttr - 1, t.data.domainSize);
   for (int a = 0; a < 2; ++a) {
     splits[a].parent = top_generalize2TopLevel(t.data, t.tables, t.conf).eqTuple[0];
     expandValidEqTuple(splits[a], a, t.conf, t.data, t.tables, ancestors);
