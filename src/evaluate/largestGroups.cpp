@@ -36,16 +36,19 @@ void writeLargestGroups(FILE* file, const largestGroups& f) {
   std::fprintf(file, "%d\n", f.maxSen);
   std::fprintf(file, "%d\n", f.maxCombSize);
   std::fprintf(file, "%d\n", f.maxCombSen);
-  std::fprintf(file, "%f\n", calculateCombination(f.maxSize, f.maxSizeSen));
-  std::fprintf(file, "%f\n", calculateCombination(f.maxSenSize, f.maxSen));
-  std::fprintf(file, "%f\n", calculateCombination(f.maxCombSize, f.maxCombSen));
+  const double largest = calculateCombination(f.maxSize, f.maxSizeSen);
+  const double mostSensitive = calculateCombination(f.maxSenSize, f.maxSen);
+  const double mostCombinations = calculateCombination(f.maxCombSize, f.maxCombSen);
+  std::fprintf(file, "%f\n", largest);
+  std::fprintf(file, "%f\n", mostSensitive);
+  std::fprintf(file, "%f\n", mostCombinations);
   recordCount("largest_groups.largest.size", f.maxSize);
   recordCount("largest_groups.largest.sensitive", f.maxSizeSen);
-  recordMeasure("largest_groups.largest.combinations", calculateCombination(f.maxSize, f.maxSizeSen));
+  recordMeasure("largest_groups.largest.combinations", largest);
   recordCount("largest_groups.most_sensitive.size", f.maxSenSize);
   recordCount("largest_groups.most_sensitive.sensitive", f.maxSen);
-  recordMeasure("largest_groups.most_sensitive.combinations", calculateCombination(f.maxSenSize, f.maxSen));
+  recordMeasure("largest_groups.most_sensitive.combinations", mostSensitive);
   recordCount("largest_groups.most_combinations.size", f.maxCombSize);
   recordCount("largest_groups.most_combinations.sensitive", f.maxCombSen);
-  recordMeasure("largest_groups.most_combinations.combinations", calculateCombination(f.maxCombSize, f.maxCombSen));
+  recordMeasure("largest_groups.most_combinations.combinations", mostCombinations);
 }

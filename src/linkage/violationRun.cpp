@@ -85,10 +85,8 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   printExecutionTimeBlock(debug, userTotal, systemTotal);
   const timePair anonymization{userTimeBetween(t0, t1), systemTimeBetween(t0, t1)};
   writeTimeFile({{userTotal, systemTotal}, anonymization});
-  recordMeasure("times.total.user", userTotal);
-  recordMeasure("times.total.system", systemTotal);
-  recordMeasure("times.anonymization.user", anonymization.user);
-  recordMeasure("times.anonymization.system", anonymization.system);
+  recordTimes("total", {userTotal, systemTotal});
+  recordTimes("anonymization", anonymization);
   closeResultFile(debug);
   context.debug = nullptr;
   std::fputs(linkageOutcomes_summary(result.outcomes).c_str(), stderr);

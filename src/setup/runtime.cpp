@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/figures.h"
+
 namespace {
 
 // The names of the result files this run has created, as C strings in static
@@ -271,6 +273,12 @@ void writeTimeFile(std::initializer_list<timePair> spans) {
     std::fprintf(timeFile, "%.6f\n\n", span.system);
   }
   closeResultFile(timeFile);
+}
+
+void recordTimes(const char* span, timePair times) {
+  const std::string prefix = std::string("times.") + span;
+  recordMeasure(prefix + ".user", times.user);
+  recordMeasure(prefix + ".system", times.system);
 }
 
 namespace {

@@ -72,6 +72,8 @@ struct timePair {
 };
 // Creates time.txt with "%.6f\n" user and "%.6f\n\n" system time per span.
 void writeTimeFile(std::initializer_list<timePair> spans);
+// Records a span for results.json as "times.SPAN.user" and "times.SPAN.system".
+void recordTimes(const char* span, timePair times);
 
 // The stream the calling thread's progress lines go to: standard output
 // unless redirected. A worker solving one signature set redirects its lines
