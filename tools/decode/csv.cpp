@@ -1,5 +1,7 @@
 #include "csv.h"
 
+#include "csvField.h"
+
 bool readCsvRecord(std::istream& in, char delimiter, std::vector<std::string>& fields, int& lineNo,
                    std::string& error) {
   fields.clear();
@@ -53,18 +55,8 @@ bool readCsvRecord(std::istream& in, char delimiter, std::vector<std::string>& f
   }
 }
 
-std::string quoteCsvField(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  std::string out = "\"";
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string csvRow(const std::vector<std::string>& fields) {
   std::string row;
-  for (size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + quoteCsvField(fields[i]);
+  for (size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + quoteCsvField(fields[i], ',');
   return row + "\n";
 }

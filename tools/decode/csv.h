@@ -17,8 +17,5 @@
 // quote) sets error to what was wrong and also returns false.
 bool readCsvRecord(std::istream& in, char delimiter, std::vector<std::string>& fields, int& lineNo, std::string& error);
 
-// One field, quoted when it needs to be.
-std::string quoteCsvField(const std::string& field);
-
-// A whole row with its LF line end.
+// A whole row, its fields quoted where they need to be, with its LF line end.
 std::string csvRow(const std::vector<std::string>& fields);

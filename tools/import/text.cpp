@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "csvField.h"
+
 namespace microanon_import {
 
 namespace {
@@ -146,16 +148,7 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::string quoteField(const std::string& field, char delimiter) {
-  if (field.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos) return field;
-  std::string quoted(1, '"');
-  for (char c : field) {
-    if (c == '"') quoted.push_back('"');
-    quoted.push_back(c);
-  }
-  quoted.push_back('"');
-  return quoted;
-}
+std::string quoteField(const std::string& field, char delimiter) { return quoteCsvField(field, delimiter); }
 
 std::string atLine(const std::string& path, int line, const std::string& message) {
   return singleLine(path + ":" + std::to_string(line) + ": " + message);
