@@ -96,7 +96,8 @@ void violateStatistics_print(FILE* stream, const violateStatistics& stats) {
   std::fprintf(stream, "%d\n", stats.noOfUpdate);
 }
 
-std::vector<float> calViolation_getInitialVector(const equivalenceClass& groups, const sigGroup& signatures, int a,
+std::vector<float> calViolation_getInitialVector(const equivalenceClass& groups, const sigGroup& signatures,
+                                                 const std::vector<int>& tupleMap, int a,
                                                  std::vector<float>& trueProportion) {
   const int noOfSig = signatures.count();
   std::vector<float> estimate(static_cast<size_t>(noOfSig) * a, 0.0f);
@@ -105,7 +106,7 @@ std::vector<float> calViolation_getInitialVector(const equivalenceClass& groups,
   for (const equivalenceTuple& g : groups.eqTuple) {
     const int n = g.noOfMember();
     for (int p = 0; p < n; ++p) {
-      const int s = g.sigNo[p];
+      const int s = tupleMap[g.member[p]];
       if (s == -1) continue;
       for (int v = 0; v < a; ++v) estimate[v + a * s] += static_cast<float>(g.noOfEachSen[v]) / static_cast<float>(n);
       trueProportion[g.senValue[p].value + a * s] += 1.0f;
@@ -143,46 +144,27 @@ double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, co
   return absolute / S / a;
 }
 
-float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, const std::vector<float>& weights,
-                                    const std::vector<possWorld>& worlds) {
-  float sum = 0.0f;
-  for (size_t k = 0; k < worlds.size(); ++k)
-    if (worlds[k][position] == value) sum += weights[k];
-  return sum / totalWeight;
-}
-
-void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
-                                  const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold) {
-  std::vector<float> weights, closedFormProb;
+void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, const std::vector<int>& tupleMap,
+                                  violateGroup& records, const equivalenceClass& groups, int a,
+                                  const compiledSystem& system, const std::vector<float>& solution, float threshold) {
+  std::vector<float> prob;
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {
-    const std::vector<possWorld>& worlds = system.worlds(g);
+    if (!system.hasWorlds(g)) continue;
     const equivalenceTuple& group = groups.eqTuple[g];
-    const bool closedForm = system.isClosedForm(g);
-    if (worlds.empty() && !closedForm) continue;
-    float total = 0.0f;
-    if (closedForm) {
-      system.memberProbabilities(g, group, solution.data(), closedFormProb);
-    } else {
-      system.worldWeights(g, solution.data(), weights);
-      for (float w : weights) total += w;
-    }
+    system.memberProbabilities(g, solution.data(), prob);
     for (int p = 0; p < group.noOfMember(); ++p) {
       for (int v = 0; v < a; ++v) {
         if (v < conf.senLow || v > conf.senHigh) continue;
-        const float prob =
-            closedForm ? closedFormProb[p * 2 + v] : findProbMemberJLinkToSenValue(p, v, total, weights, worlds);
-        if (!(prob > threshold)) continue;
+        if (!(prob[static_cast<size_t>(p) * a + v] > threshold)) continue;
         const int id = group.member[p];
         violateRecord r;
         r.id = id;
         r.senValue = v;
-        r.prob = prob;
+        r.prob = prob[static_cast<size_t>(p) * a + v];
         r.eqID = g;
-        if (group.sigNo[p] != -1) {
-          const sig& s = signatures.items[group.sigNo[p]];
-          r.dimNo = s.dimNo;
-          r.value = s.content;
+        if (const int s = tupleMap[id]; s != -1) {
+          r.dimNo = signatures.items[s].dimNo;
+          r.value = signatures.items[s].content;
         }
         records.violateTuple.push_back(std::move(r));
       }
@@ -196,7 +178,7 @@ void violateGroup_raiseMaxProb(const violateGroup& records, std::vector<float>& 
 }
 
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
-                        int a, const std::vector<float>& solution, bool withMembers) {
+                        const std::vector<int>& tupleMap, int a, const std::vector<float>& solution, bool withMembers) {
   std::fprintf(stream, " ----------------------------\n");
   std::fprintf(stream, "  id = %d  ", record.id);
   std::fprintf(stream, " (");
@@ -213,7 +195,7 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
   const equivalenceTuple& group = groups.eqTuple[record.eqID];
   for (int i = 0; i < group.noOfMember(); ++i) {
     const int t = group.member[i];
-    const int g = group.sigNo[i];
+    const int g = tupleMap[t];
     const float x = g == -1 ? -1.0f : solution[record.senValue + a * g];
     std::fprintf(stream, "    Member %d. id=%d  sigID=%d  prob=%.6f  ", i, t, g, x);
     std::fprintf(stream, "(");
@@ -229,10 +211,10 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
 }
 
 void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
-                        int a, const std::vector<float>& solution, bool withMembers) {
+                        const std::vector<int>& tupleMap, int a, const std::vector<float>& solution, bool withMembers) {
   std::fprintf(progressStream(), "No. of violated tuples : %d\n", records.noOfViolateTuple());
   for (const violateRecord& r : records.violateTuple)
-    violateTuple_print(stream, r, data, groups, a, solution, withMembers);
+    violateTuple_print(stream, r, data, groups, tupleMap, a, solution, withMembers);
 }
 
 namespace {
@@ -266,21 +248,22 @@ struct linkageInputs {
   bool withMemberLines;
 };
 
-// Solves one signature set with `groups` (whose sigNo it sets), writing the
-// progress lines to the calling thread's progress stream and the records to
-// `violateFile`.
+// Solves one signature set over `groups` (only read, so that sets can be
+// solved side by side), writing the progress lines to the calling thread's
+// progress stream and the records to `violateFile`.
 setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures, int size, int index, int setCount,
-                             equivalenceClass& groups, FILE* violateFile) {
+                             const equivalenceClass& groups, FILE* violateFile) {
   setOutcome result;
   if (signatures.count() == 0) return result;
   result.hasSignature = true;
   FILE* out = progressStream();
   std::fprintf(out, "Creating tuple map signature...\n");
+  // A member's signature in this set is read from the map (tuple id ->
+  // signature): the groups themselves are shared by all sets.
   const std::vector<int> tupleMap = sig_createTupleMapSignature(signatures, in.data.noOfTuple);
-  sig_createSigNoForAllEqClass(groups, tupleMap);
   std::fprintf(out, "Finding inital vectors...\n");
   std::vector<float> trueProportion;
-  const std::vector<float> initial = calViolation_getInitialVector(groups, signatures, in.a, trueProportion);
+  const std::vector<float> initial = calViolation_getInitialVector(groups, signatures, tupleMap, in.a, trueProportion);
   std::fprintf(out, "Creating expressions...\n");
   compiledSystem system(groups, signatures, tupleMap, in.a, in.budget, setName(size, index, signatures));
   if (!system.error().empty()) {
@@ -296,9 +279,10 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   result.solved = true;
   result.absolute = violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), in.a, result.relative);
   std::fprintf(out, " Finding Violated tuples from no signatures...");
-  findViolationFromNoSignature(in.conf, signatures, result.records, groups, in.a, system, solution, in.threshold);
+  findViolationFromNoSignature(in.conf, signatures, tupleMap, result.records, groups, in.a, system, solution,
+                               in.threshold);
   std::fprintf(out, " (no. of violated tuples = %d)\n", result.records.noOfViolateTuple());
-  violateGroup_print(violateFile, result.records, in.data, groups, in.a, solution, in.withMemberLines);
+  violateGroup_print(violateFile, result.records, in.data, groups, tupleMap, in.a, solution, in.withMemberLines);
   return result;
 }
 
@@ -359,7 +343,7 @@ struct setJob {
 }  // namespace
 
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
-                                   float threshold, equivalenceClass& groups, const runOptions& options) {
+                                   float threshold, const equivalenceClass& groups, const runOptions& options) {
   linkageBudget budget = linkageBudget::fromEnvironment();
   budget.closedFormForAll = options.closedForm;
   const linkageInputs in{conf, data, data.domainSize[data.noOfAttr - 1], threshold, budget, !options.omitMemberLines};
@@ -395,9 +379,6 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
           sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
     }
   } else {
-    // Every worker sets the sigNo of its own copy of the groups, made when it
-    // takes its first set (the groups are only read meanwhile).
-    std::vector<std::unique_ptr<equivalenceClass>> workerGroups(workers);
     std::deque<setJob> jobs;  // stable addresses; the oldest at index `emitted`
     orderedPool pool(workers, 4 * workers);
     auto submitLevel = [&](const std::shared_ptr<const sigGroupGroup>& sets, int size) {
@@ -414,12 +395,11 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
           pool.stop();
           fatalMessage("Out of memory while compressing the violation listing.\n");
         }
-        pool.submit([&job, &in, &groups, &workerGroups, records](int worker) {
-          if (!workerGroups[worker]) workerGroups[worker] = std::make_unique<equivalenceClass>(groups);
+        pool.submit([&job, &in, &groups, records](int) {
           {
             progressRedirect redirect(job.out.stream);
             job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index, job.level->count(),
-                                           *workerGroups[worker], records);
+                                           groups, records);
           }
           std::fclose(records);
           job.out.finish();

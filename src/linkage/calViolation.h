@@ -79,25 +79,29 @@ void violateStatistics_print(FILE* stream, const violateStatistics& stats);
 // The initial point (average group share of every value over the tuples with a
 // signature) and the true proportions, S * a floats each, index v + a*s. A
 // signature without members in any group gets 0 for both.
-std::vector<float> calViolation_getInitialVector(const equivalenceClass& groups, const sigGroup& signatures, int a,
+// tupleMap: per tuple id its signature in the set, or -1.
+std::vector<float> calViolation_getInitialVector(const equivalenceClass& groups, const sigGroup& signatures,
+                                                 const std::vector<int>& tupleMap, int a,
                                                  std::vector<float>& trueProportion);
 // Returns the absolute difference; the relative one goes to `relative`.
 double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, const std::vector<float>& estimate, int S,
                                     int a, double& relative);
-float findProbMemberJLinkToSenValue(int position, int value, float totalWeight, const std::vector<float>& weights,
-                                    const std::vector<possWorld>& worlds);
-// Appends the records of one signature set.
-void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, violateGroup& records,
-                                  const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold);
+// Appends the records of one signature set: per group with worlds, per member
+// and value inside senLow .. senHigh, in that order, every probability above
+// the threshold.
+void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, const std::vector<int>& tupleMap,
+                                  violateGroup& records, const equivalenceClass& groups, int a,
+                                  const compiledSystem& system, const std::vector<float>& solution, float threshold);
 // maxProb[id] <- prob for every record, in record order, whose prob exceeds it.
 void violateGroup_raiseMaxProb(const violateGroup& records, std::vector<float>& maxProb);
 // The records of a set, each with the lines of its group's members unless
 // withMembers is false.
 void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
-                        int a, const std::vector<float>& solution, bool withMembers = true);
+                        const std::vector<int>& tupleMap, int a, const std::vector<float>& solution,
+                        bool withMembers = true);
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
-                        int a, const std::vector<float>& solution, bool withMembers = true);
+                        const std::vector<int>& tupleMap, int a, const std::vector<float>& solution,
+                        bool withMembers = true);
 
 // The linkage attack over every signature set, size 1 upwards; writes the
 // records to `violateFile` and the statistics to "violateStat.txt", and
@@ -117,4 +121,4 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
 // `violateFile` as one gzip member (none for a set without records), the same
 // bytes serially and in parallel.
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
-                                   float threshold, equivalenceClass& groups, const runOptions& options);
+                                   float threshold, const equivalenceClass& groups, const runOptions& options);

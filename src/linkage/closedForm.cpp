@@ -169,12 +169,12 @@ int closedFormShape::heldIndex(int s) const {
   return it != held.end() && *it == s ? static_cast<int>(it - held.begin()) : -1;
 }
 
-closedFormShape closedForm_shape(const equivalenceTuple& group) {
+closedFormShape closedForm_shape(const equivalenceTuple& group, const std::vector<int>& tupleMap) {
   closedFormShape shape;
   shape.noOfMember = group.noOfMember();
   shape.noOfOne = group.noOfEachSen[1];
-  for (int s : group.sigNo)
-    if (s == -1)
+  for (int t : group.member)
+    if (const int s = tupleMap[t]; s == -1)
       ++shape.noOfUnsigned;
     else
       shape.held.push_back(s);

@@ -51,8 +51,9 @@ struct closedFormShape {
 };
 
 // The shape of a group with two sensitive values whose members do not all
-// carry the same signature and do not all hold the same value.
-closedFormShape closedForm_shape(const equivalenceTuple& group);
+// carry the same signature and do not all hold the same value; tupleMap gives
+// per tuple id its signature, or -1.
+closedFormShape closedForm_shape(const equivalenceTuple& group, const std::vector<int>& tupleMap);
 // Identical keys give identical values at every point.
 std::string closedForm_key(const closedFormShape& shape);
 

@@ -20,60 +20,115 @@ float factorValue(float x, int power) {
   return r;
 }
 
-// A product folded left to right: the coefficient (if present) first.
-float monomialValue(const worldMonomial& m, const float* x) {
-  size_t i = 0;
-  float acc;
-  if (m.hasCoefficient) {
-    acc = m.coefficient;
-  } else {
-    acc = factorValue(x[m.var[0]], m.power[0]);
-    i = 1;
-  }
-  for (; i < m.var.size(); ++i) acc = acc * factorValue(x[m.var[i]], m.power[i]);
-  return acc;
+bool allHaveSameSignature(const equivalenceTuple& group, const std::vector<int>& tupleMap) {
+  for (int p = 1; p < group.noOfMember(); ++p)
+    if (tupleMap[group.member[p]] != tupleMap[group.member[0]]) return false;
+  return true;
 }
 
-void appendInt(std::string& key, int v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
-void appendFloat(std::string& key, float v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+// The signatures a group holds, ascending.
+std::vector<int> heldSignatures(const equivalenceTuple& group, const std::vector<int>& tupleMap) {
+  std::vector<int> held;
+  for (int t : group.member)
+    if (tupleMap[t] != -1 && std::find(held.begin(), held.end(), tupleMap[t]) == held.end())
+      held.push_back(tupleMap[t]);
+  std::sort(held.begin(), held.end());
+  return held;
+}
 
 }  // namespace
 
-// The distinct structure of a group with two or more worlds, in flat arrays.
-//
-// Weights: products folded left to right (coefficient first when present).
-// Derivative of weight k by variable vars[q], as the product rule builds it:
-// the coefficient (times the exponent of the variable), then the other
-// factors, the variable's own factor with its power lowered (dropped at power
-// 1). A derivative that is the constant 0.0, or a weight without the variable,
-// counts as zero in a sum and is left out of it ("survives" is false).
-struct compiledGroup {
-  int worldCount = 0;
-  std::vector<char> weightHasCoefficient;
-  std::vector<float> weightCoefficient;
-  std::vector<int> weightStart;  // worldCount + 1 offsets into weightVar / weightPower
-  std::vector<int> weightVar, weightPower;
+// One group's worlds while it is laid out: their weights as monomials, per
+// world the values given to the first member of every held signature, and the
+// group's quotient entries.
+struct compiledSystem::groupScratch {
+  std::vector<char> hasCoefficient;
+  std::vector<float> coefficient;
+  std::vector<int> factorStart{0};  // per world, and one more
+  std::vector<int> factorVar, factorPower;
+  std::vector<int> firstValue;  // [k * held + h]
+  std::vector<int> entryRow, entryMemberCount;
+  std::vector<int> matchStart{0}, matchList;
 
-  std::vector<int> vars;  // variables of its weights, ascending
-  // [q * worldCount + k]
-  std::vector<char> derivativeSurvives, derivativeConstantOnly;
-  std::vector<float> derivativeCoefficient;
-  std::vector<int> derivativeStart;  // offsets into derivativeVar / derivativePower (one more entry)
-  std::vector<int> derivativeVar, derivativePower;
-  std::vector<int> survivingStart, survivingList;  // per q: the surviving worlds, in order
-
-  // Quotient terms: per entry the equation row, its scaling and its matching
-  // worlds; per (entry, q) the matching worlds whose derivative survives.
-  std::vector<int> entryRow;
-  std::vector<char> entryScaled;
-  std::vector<float> entryCount;
-  std::vector<int> matchingStart, matchingList;
-  std::vector<int> partStart, partList;  // index e * vars.size() + q
-
-  // Where the values of this structure sit in the per-point arrays.
-  size_t weightOffset = 0, quotientOffset = 0, derivativeOffset = 0;
-
-  int entryCountTotal() const { return static_cast<int>(entryRow.size()); }
+  int worldCount() const { return static_cast<int>(coefficient.size()); }
+  int entryCount() const { return static_cast<int>(entryRow.size()); }
+  void clear() {
+    hasCoefficient.clear();
+    coefficient.clear();
+    factorStart.assign(1, 0);
+    factorVar.clear();
+    factorPower.clear();
+    firstValue.clear();
+    entryRow.clear();
+    entryMemberCount.clear();
+    matchStart.assign(1, 0);
+    matchList.clear();
+  }
+  // The weight of one world, formed as possWorld_createMonomialFromOnePossWorld
+  // forms it: the product of n(v)/N over the members without a signature (in
+  // member order), then one variable per (signature, value) pair in order of
+  // the pair's first member, with the pair's multiplicity as power.
+  void addWorld(const equivalenceTuple& group, const int* world, int a, const std::vector<int>& tupleMap) {
+    const int n = group.noOfMember();
+    float b = 1.0f;
+    for (int p = 0; p < n; ++p)
+      if (tupleMap[group.member[p]] == -1) b *= static_cast<float>(group.noOfEachSen[world[p]]) / static_cast<float>(n);
+    hasCoefficient.push_back(b != 1.0f ? 1 : 0);
+    coefficient.push_back(b);
+    const size_t begin = factorVar.size();
+    for (int p = 0; p < n; ++p) {
+      const int s = tupleMap[group.member[p]];
+      if (s == -1) continue;
+      const int var = world[p] + a * s;
+      const auto it = std::find(factorVar.begin() + begin, factorVar.end(), var);
+      if (it == factorVar.end()) {
+        factorVar.push_back(var);
+        factorPower.push_back(1);
+      } else {
+        ++factorPower[it - factorVar.begin()];
+      }
+    }
+    factorStart.push_back(static_cast<int>(factorVar.size()));
+  }
+  // The weight of world k at x: a product folded left to right, the
+  // coefficient (if present) first.
+  float weight(int k, const float* x) const {
+    int f = factorStart[k];
+    float acc;
+    if (hasCoefficient[k]) {
+      acc = coefficient[k];
+    } else {
+      acc = factorValue(x[factorVar[f]], factorPower[f]);
+      ++f;
+    }
+    for (; f < factorStart[k + 1]; ++f) acc = acc * factorValue(x[factorVar[f]], factorPower[f]);
+    return acc;
+  }
+  // Identical hashes are compared in full (sameStructure).
+  uint64_t hash() const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint32_t v) {
+      for (int i = 0; i < 4; ++i, v >>= 8) h = (h ^ (v & 0xffu)) * 1099511628211ull;
+    };
+    for (int k = 0; k < worldCount(); ++k) {
+      uint32_t bits;
+      std::memcpy(&bits, &coefficient[k], sizeof bits);
+      mix(static_cast<uint32_t>(hasCoefficient[k]));
+      mix(bits);
+      for (int f = factorStart[k]; f < factorStart[k + 1]; ++f) {
+        mix(static_cast<uint32_t>(factorVar[f]));
+        mix(static_cast<uint32_t>(factorPower[f]));
+      }
+      mix(0xffffffffu);
+    }
+    for (int e = 0; e < entryCount(); ++e) {
+      mix(static_cast<uint32_t>(entryRow[e]));
+      mix(static_cast<uint32_t>(entryMemberCount[e]));
+      for (int i = matchStart[e]; i < matchStart[e + 1]; ++i) mix(static_cast<uint32_t>(matchList[i]));
+      mix(0xffffffffu);
+    }
+    return h;
+  }
 };
 
 // A distinct group shape in closed form. Entry e = 2h + v is the term of
@@ -96,126 +151,37 @@ linkageBudget linkageBudget::fromEnvironment() {
   return b;
 }
 
-namespace {
-
-// One quotient entry of a group while it is laid out.
-struct pendingEntry {
-  int row;
-  int count;
-  std::vector<int> matching;
-};
-
-compiledGroup buildStructure(const std::vector<worldMonomial>& weights, const std::vector<pendingEntry>& entries) {
-  compiledGroup cg;
-  const int w = static_cast<int>(weights.size());
-  cg.worldCount = w;
-  cg.weightStart.push_back(0);
-  for (const worldMonomial& m : weights) {
-    cg.weightHasCoefficient.push_back(m.hasCoefficient ? 1 : 0);
-    cg.weightCoefficient.push_back(m.coefficient);
-    cg.weightVar.insert(cg.weightVar.end(), m.var.begin(), m.var.end());
-    cg.weightPower.insert(cg.weightPower.end(), m.power.begin(), m.power.end());
-    cg.weightStart.push_back(static_cast<int>(cg.weightVar.size()));
-    for (int var : m.var)
-      if (std::find(cg.vars.begin(), cg.vars.end(), var) == cg.vars.end()) cg.vars.push_back(var);
-  }
-  std::sort(cg.vars.begin(), cg.vars.end());
-  const size_t nv = cg.vars.size();
-  cg.derivativeStart.push_back(0);
-  cg.survivingStart.push_back(0);
-  for (size_t q = 0; q < nv; ++q) {
-    for (int k = 0; k < w; ++k) {
-      const worldMonomial& m = weights[k];
-      const auto it = std::find(m.var.begin(), m.var.end(), cg.vars[q]);
-      char survives = 0, constantOnly = 0;
-      float coefficient = 0.0f;
-      if (it != m.var.end()) {
-        coefficient = m.hasCoefficient ? m.coefficient : 1.0f;
-        size_t kept = 0;
-        for (size_t f = 0; f < m.var.size(); ++f) {
-          if (m.var[f] != cg.vars[q]) {
-            cg.derivativeVar.push_back(m.var[f]);
-            cg.derivativePower.push_back(m.power[f]);
-            ++kept;
-          } else if (m.power[f] != 1) {
-            cg.derivativeVar.push_back(m.var[f]);
-            cg.derivativePower.push_back(m.power[f] - 1);
-            coefficient = static_cast<float>(m.power[f]) * coefficient;
-            ++kept;
-          }
-        }
-        constantOnly = kept == 0 ? 1 : 0;
-        survives = (constantOnly && coefficient == 0.0f) ? 0 : 1;
-      }
-      cg.derivativeSurvives.push_back(survives);
-      cg.derivativeConstantOnly.push_back(constantOnly);
-      cg.derivativeCoefficient.push_back(coefficient);
-      cg.derivativeStart.push_back(static_cast<int>(cg.derivativeVar.size()));
-      if (survives) cg.survivingList.push_back(k);
-    }
-    cg.survivingStart.push_back(static_cast<int>(cg.survivingList.size()));
-  }
-  cg.matchingStart.push_back(0);
-  cg.partStart.push_back(0);
-  for (const pendingEntry& e : entries) {
-    cg.entryRow.push_back(e.row);
-    cg.entryScaled.push_back(e.count > 1 ? 1 : 0);
-    cg.entryCount.push_back(static_cast<float>(e.count));
-    cg.matchingList.insert(cg.matchingList.end(), e.matching.begin(), e.matching.end());
-    cg.matchingStart.push_back(static_cast<int>(cg.matchingList.size()));
-    for (size_t q = 0; q < nv; ++q) {
-      for (int k : e.matching)
-        if (cg.derivativeSurvives[q * w + k]) cg.partList.push_back(k);
-      cg.partStart.push_back(static_cast<int>(cg.partList.size()));
-    }
-  }
-  // A system holds thousands of structures for all its iterations, and a
-  // worker thread holds one system: no growth slack is kept.
-  for (auto* v : {&cg.weightStart, &cg.weightVar, &cg.weightPower, &cg.vars, &cg.derivativeStart, &cg.derivativeVar,
-                  &cg.derivativePower, &cg.survivingStart, &cg.survivingList, &cg.entryRow, &cg.matchingStart,
-                  &cg.matchingList, &cg.partStart, &cg.partList})
-    v->shrink_to_fit();
-  for (auto* v : {&cg.weightHasCoefficient, &cg.derivativeSurvives, &cg.derivativeConstantOnly, &cg.entryScaled})
-    v->shrink_to_fit();
-  for (auto* v : {&cg.weightCoefficient, &cg.derivativeCoefficient, &cg.entryCount}) v->shrink_to_fit();
-  return cg;
-}
-
-}  // namespace
-
 compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& signatures,
                                const std::vector<int>& tupleMap, int a, const linkageBudget& budget,
                                const std::string& setName)
-    : n_(signatures.count() * a), a_(a) {
+    : groups_(groups), tupleMap_(tupleMap), n_(signatures.count() * a), a_(a) {
   const int noOfGroup = groups.noOfEqTuple();
-  worlds_.resize(noOfGroup);
-  weights_.resize(noOfGroup);
+  groupKind_.assign(noOfGroup, groupKind::noWorlds);
   closedGroupStructure_.assign(noOfGroup, -1);
   // Work units so far: the Jacobian's n² entries, then every group's worlds
   // and structures as they are laid out.
   long long units = static_cast<long long>(n_) * n_;
-  // Groups to evaluate in closed form: two sensitive values and two or more worlds.
-  std::vector<char> closed(noOfGroup, 0);
-  if (!enumerateWorlds(groups, tupleMap, budget, setName, units, closed)) return;
-  if (!layOutEquations(groups, signatures, budget, setName, units, closed)) return;
+  std::vector<double> worldCount(noOfGroup, 0.0);
+  if (!countWorlds(budget, setName, units, worldCount)) return;
+  if (!layOutEquations(signatures, budget, setName, units, worldCount)) return;
   allocateValues();
 }
 
-bool compiledSystem::enumerateWorlds(const equivalenceClass& groups, const std::vector<int>& tupleMap,
-                                     const linkageBudget& budget, const std::string& setName, long long& units,
-                                     std::vector<char>& closed) {
+bool compiledSystem::countWorlds(const linkageBudget& budget, const std::string& setName, long long& units,
+                                 std::vector<double>& worldCount) {
   const int a = a_;
-  const int noOfGroup = groups.noOfEqTuple();
+  const int noOfGroup = groups_.noOfEqTuple();
   for (int g = 0; g < noOfGroup; ++g) {
-    const equivalenceTuple& group = groups.eqTuple[g];
+    const equivalenceTuple& group = groups_.eqTuple[g];
     const int size = group.noOfMember();
-    if (possWorld_isAllHaveSameSig(group)) continue;
+    if (allHaveSameSignature(group, tupleMap_)) continue;
     const double count = possWorld_countWorlds(group.noOfEachSen, a, size);
     // Negated, so that a count beyond the double range (infinite, or the NaN
     // of an infinite numerator over an infinite denominator) is over the budget too.
     const bool overBudget = !(count * size <= static_cast<double>(budget.limit - units));
+    // Groups to evaluate in closed form: two sensitive values and two or more worlds.
     if (a == 2 && !(count < 2) && (overBudget || budget.closedFormForAll)) {
-      closed[g] = 1;
+      groupKind_[g] = groupKind::closedForm;
       continue;
     }
     if (overBudget) {
@@ -228,53 +194,79 @@ bool compiledSystem::enumerateWorlds(const equivalenceClass& groups, const std::
           setName.c_str(), g, size, counts.c_str(), worlds.c_str(), budget.limit);
       return false;
     }
-    worlds_[g] = possWorld_createAllPossWorldFromOneEqClass(group, a);
-    units += static_cast<long long>(worlds_[g].size()) * size;
-    for (const possWorld& w : worlds_[g])
-      weights_[g].push_back(possWorld_createMonomialFromOnePossWorld(group, w, a, tupleMap));
+    // Within the budget the count is an integer well inside the double range.
+    groupKind_[g] = groupKind::enumerated;
+    worldCount[g] = std::round(count);
+    units += static_cast<long long>(worldCount[g]) * size;
   }
   return true;
 }
 
-bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGroup& signatures,
-                                     const linkageBudget& budget, const std::string& setName, long long& units,
-                                     const std::vector<char>& closed) {
+bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBudget& budget,
+                                     const std::string& setName, long long& units,
+                                     const std::vector<double>& worldCount) {
   const int a = a_;
-  const int noOfGroup = groups.noOfEqTuple();
+  const int noOfGroup = groups_.noOfEqTuple();
   noOfMemberOfSig_.resize(signatures.count());
   for (int s = 0; s < signatures.count(); ++s)
     noOfMemberOfSig_[s] = static_cast<float>(signatures.items[s].noOfMember());
   equationOperands_.resize(n_);
-  std::unordered_map<std::string, int> structureIndex, closedIndex;
+  worldFactorStart_.assign(1, 0);
+  matchStart_.assign(1, 0);
+  std::unordered_map<std::string, int> closedIndex;
+  size_t closedValueTotal = 0, closedDerivativeTotal = 0;
+  // Structures by hash; structures of equal hash are chained through `nextOfHash`.
+  std::unordered_map<uint64_t, int> firstOfHash;
+  std::vector<int> nextOfHash;
+  groupScratch scratch;
   for (int g = 0; g < noOfGroup; ++g) {
-    const equivalenceTuple& group = groups.eqTuple[g];
+    const equivalenceTuple& group = groups_.eqTuple[g];
     const int size = group.noOfMember();
-    // Signatures held by the group, ascending.
-    std::vector<int> held;
-    for (int p = 0; p < size; ++p)
-      if (group.sigNo[p] != -1 && std::find(held.begin(), held.end(), group.sigNo[p]) == held.end())
-        held.push_back(group.sigNo[p]);
-    std::sort(held.begin(), held.end());
+    const std::vector<int> held = heldSignatures(group, tupleMap_);
     // A closed-form group adds one quotient operand per (held signature, value).
     auto addClosedForm = [&]() {
-      closedFormShape shape = closedForm_shape(group);
+      groupKind_[g] = groupKind::closedForm;
+      closedFormShape shape = closedForm_shape(group, tupleMap_);
       const auto [it, inserted] =
           closedIndex.emplace(closedForm_key(shape), static_cast<int>(closedStructures_.size()));
-      if (inserted) closedStructures_.push_back(closedStructure{std::move(shape)});
+      if (inserted) {
+        closedStructure cs{std::move(shape)};
+        cs.valueOffset = closedValueTotal;
+        cs.derivativeOffset = closedDerivativeTotal;
+        closedValueTotal += cs.entryCount();
+        closedDerivativeTotal += static_cast<size_t>(cs.entryCount()) * cs.entryCount();
+        closedStructures_.push_back(std::move(cs));
+      }
       const int structure = it->second;
       closedGroupStructure_[g] = structure;
       closedFormGroups_.push_back(g);
       quotientGroups_.push_back(quotientGroup{structure, true});
+      const int valueOffset = static_cast<int>(closedStructures_[structure].valueOffset);
       for (size_t h = 0; h < held.size(); ++h)
         for (int v = 0; v < 2; ++v)
-          equationOperands_[v + 2 * held[h]].push_back(operand{0.0f, structure, static_cast<int>(2 * h) + v, true});
+          equationOperands_[v + 2 * held[h]].push_back(operand{-2 - (valueOffset + static_cast<int>(2 * h) + v), 0.0f});
     };
-    if (closed[g]) {
+    if (groupKind_[g] == groupKind::closedForm) {
       addClosedForm();
       continue;
     }
-    const std::vector<possWorld>& worlds = worlds_[g];
-    std::vector<pendingEntry> entries;
+    const double noOfWorlds = worldCount[g];
+    // The first member of every held signature, and how many members carry it.
+    std::vector<int> first(held.size(), -1), carrying(held.size(), 0);
+    for (int p = 0; p < size; ++p) {
+      const int s = tupleMap_[group.member[p]];
+      if (s == -1) continue;
+      const size_t h = std::lower_bound(held.begin(), held.end(), s) - held.begin();
+      if (first[h] < 0) first[h] = p;
+      ++carrying[h];
+    }
+    scratch.clear();
+    if (noOfWorlds >= 2) {
+      possWorld_forEachWorld(group.noOfEachSen, a, size, [&](const int* world) {
+        scratch.addWorld(group, world, a, tupleMap_);
+        for (int p : first) scratch.firstValue.push_back(world[p]);
+      });
+    }
     // (row, constant) or (row, entry) per (signature, value), in equation order.
     struct slot {
       int row;
@@ -282,27 +274,25 @@ bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGr
       int entry;
     };
     std::vector<slot> slots;
-    for (int s : held) {
-      int first = -1, m = 0;
-      for (int p = 0; p < size; ++p)
-        if (group.sigNo[p] == s) {
-          if (first < 0) first = p;
-          ++m;
-        }
+    const int noOfHeld = static_cast<int>(held.size());
+    for (int h = 0; h < noOfHeld; ++h) {
+      const int m = carrying[h];
       for (int v = 0; v < a; ++v) {
-        const int row = v + a * s;
+        const int row = v + a * held[h];
         float constant = 0.0f;
-        if (worlds.empty()) {
+        if (groupKind_[g] == groupKind::noWorlds) {
           constant = static_cast<float>(group.noOfEachSen[v]) / static_cast<float>(size);
-        } else if (worlds.size() == 1) {
+        } else if (noOfWorlds < 2) {
           constant = group.senValue[0].value == v ? 1.0f : 0.0f;
         } else {
-          pendingEntry e{row, m, {}};
-          for (size_t k = 0; k < worlds.size(); ++k)
-            if (worlds[k][first] == v) e.matching.push_back(static_cast<int>(k));
-          if (!e.matching.empty()) {
-            slots.push_back(slot{row, 0.0f, static_cast<int>(entries.size())});
-            entries.push_back(std::move(e));
+          const size_t matchBegin = scratch.matchList.size();
+          for (int k = 0; k < scratch.worldCount(); ++k)
+            if (scratch.firstValue[static_cast<size_t>(k) * noOfHeld + h] == v) scratch.matchList.push_back(k);
+          if (scratch.matchList.size() > matchBegin) {
+            slots.push_back(slot{row, 0.0f, scratch.entryCount()});
+            scratch.entryRow.push_back(row);
+            scratch.entryMemberCount.push_back(m);
+            scratch.matchStart.push_back(static_cast<int>(scratch.matchList.size()));
             continue;
           }
         }
@@ -311,50 +301,37 @@ bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGr
       }
     }
     int structure = -1;
-    if (!entries.empty()) {
-      std::string key;
-      for (const worldMonomial& m : weights_[g]) {
-        appendInt(key, m.hasCoefficient);
-        appendFloat(key, m.coefficient);
-        appendInt(key, static_cast<int>(m.var.size()));
-        for (size_t f = 0; f < m.var.size(); ++f) {
-          appendInt(key, m.var[f]);
-          appendInt(key, m.power[f]);
-        }
-      }
-      appendInt(key, -1);
-      for (const pendingEntry& e : entries) {
-        appendInt(key, e.row);
-        appendInt(key, e.count);
-        appendInt(key, static_cast<int>(e.matching.size()));
-        for (int k : e.matching) appendInt(key, k);
-      }
-      auto found = structureIndex.find(key);
+    const int noOfEntry = scratch.entryCount();
+    if (noOfEntry > 0) {
+      const uint64_t hash = scratch.hash();
+      const auto head = firstOfHash.find(hash);
+      int found = -1;
+      for (int c = head == firstOfHash.end() ? -1 : head->second; c >= 0 && found < 0; c = nextOfHash[c])
+        if (sameStructure(structures_[c], scratch)) found = c;
+      const long long noOfWorld = scratch.worldCount();
       if (a == 2) {
         // The enumerated structure's work, as counted below; beyond the
         // budget the group goes to the closed form instead. With two values
         // and two or more worlds its weights hold both variables of every
         // signature it holds.
-        const long long noOfVar = 2 * static_cast<long long>(held.size());
-        long long cost = static_cast<long long>(entries.size()) * noOfVar;
-        if (found == structureIndex.end())
-          cost += static_cast<long long>(worlds.size()) * noOfVar * (1 + static_cast<long long>(entries.size()));
+        const long long noOfVar = 2 * static_cast<long long>(noOfHeld);
+        long long cost = noOfEntry * noOfVar;
+        if (found < 0) cost += noOfWorld * noOfVar * (1 + noOfEntry);
         if (units + cost > budget.limit) {
-          worlds_[g] = {};
-          weights_[g] = {};
           addClosedForm();
           continue;
         }
       }
-      if (found == structureIndex.end()) {
-        found = structureIndex.emplace(std::move(key), static_cast<int>(structures_.size())).first;
-        structures_.push_back(buildStructure(weights_[g], entries));
-        const compiledGroup& cg = structures_.back();
-        units += static_cast<long long>(cg.worldCount) * cg.vars.size() * (1 + entries.size());
+      if (found < 0) {
+        found = static_cast<int>(structures_.size());
+        nextOfHash.push_back(head == firstOfHash.end() ? -1 : head->second);
+        firstOfHash[hash] = found;
+        addStructure(scratch);
+        units += noOfWorld * structures_.back().varCount * (1 + noOfEntry);
       }
-      structure = found->second;
+      structure = found;
       quotientGroups_.push_back(quotientGroup{structure, false});
-      units += static_cast<long long>(entries.size()) * structures_[structure].vars.size();
+      units += static_cast<long long>(noOfEntry) * structures_[structure].varCount;
       if (units > budget.limit) {
         error_ = formatText(
             "Linkage analysis stopped: signature set %s (%d equations) needs more than the work budget of %lld at "
@@ -364,27 +341,87 @@ bool compiledSystem::layOutEquations(const equivalenceClass& groups, const sigGr
       }
     }
     for (const slot& sl : slots)
-      equationOperands_[sl.row].push_back(operand{sl.constant, sl.entry < 0 ? -1 : structure, sl.entry, false});
+      equationOperands_[sl.row].push_back(
+          operand{sl.entry < 0 ? -1 : structures_[structure].entryBegin + sl.entry, sl.constant});
+  }
+  // A worker holds its set's system for all its iterations: no growth slack is kept.
+  for (auto* v : {&worldFactorStart_, &structureVar_, &entryRow_, &entryMemberCount_, &matchStart_, &matchList_})
+    v->shrink_to_fit();
+  worldHasCoefficient_.shrink_to_fit();
+  worldCoefficient_.shrink_to_fit();
+  factors_.shrink_to_fit();
+  structures_.shrink_to_fit();
+  for (std::vector<operand>& ops : equationOperands_) ops.shrink_to_fit();
+  return true;
+}
+
+bool compiledSystem::sameStructure(const structure& st, const groupScratch& s) const {
+  if (st.worldCount != s.worldCount() || st.entryCount != s.entryCount()) return false;
+  for (int k = 0; k < st.worldCount; ++k) {
+    const int wi = st.worldBegin + k;
+    if (worldHasCoefficient_[wi] != s.hasCoefficient[k] ||
+        std::memcmp(&worldCoefficient_[wi], &s.coefficient[k], sizeof(float)) != 0)
+      return false;
+    const int fb = worldFactorStart_[wi], noOfFactor = worldFactorStart_[wi + 1] - fb;
+    if (noOfFactor != s.factorStart[k + 1] - s.factorStart[k]) return false;
+    for (int f = 0; f < noOfFactor; ++f)
+      if (factors_[fb + f].var != s.factorVar[s.factorStart[k] + f] ||
+          factors_[fb + f].power != s.factorPower[s.factorStart[k] + f])
+        return false;
+  }
+  for (int e = 0; e < st.entryCount; ++e) {
+    const int ei = st.entryBegin + e;
+    if (entryRow_[ei] != s.entryRow[e] || entryMemberCount_[ei] != s.entryMemberCount[e]) return false;
+    const int mb = matchStart_[ei], noOfMatch = matchStart_[ei + 1] - mb;
+    if (noOfMatch != s.matchStart[e + 1] - s.matchStart[e]) return false;
+    if (!std::equal(matchList_.begin() + mb, matchList_.begin() + mb + noOfMatch,
+                    s.matchList.begin() + s.matchStart[e]))
+      return false;
   }
   return true;
 }
 
-void compiledSystem::allocateValues() {
-  size_t weightTotal = 0, quotientTotal = 0, derivativeTotal = 0;
-  for (compiledGroup& cg : structures_) {
-    cg.weightOffset = weightTotal;
-    cg.quotientOffset = quotientTotal;
-    cg.derivativeOffset = derivativeTotal;
-    weightTotal += cg.worldCount;
-    quotientTotal += cg.entryCountTotal();
-    derivativeTotal += static_cast<size_t>(cg.entryCountTotal()) * cg.vars.size();
+void compiledSystem::addStructure(const groupScratch& s) {
+  structure st{};
+  st.worldBegin = static_cast<int>(worldCoefficient_.size());
+  st.worldCount = s.worldCount();
+  st.varBegin = static_cast<int>(structureVar_.size());
+  std::vector<int> vars(s.factorVar);
+  std::sort(vars.begin(), vars.end());
+  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+  structureVar_.insert(structureVar_.end(), vars.begin(), vars.end());
+  st.varCount = static_cast<int>(vars.size());
+  for (int k = 0; k < s.worldCount(); ++k) {
+    worldHasCoefficient_.push_back(s.hasCoefficient[k]);
+    worldCoefficient_.push_back(s.coefficient[k]);
+    for (int f = s.factorStart[k]; f < s.factorStart[k + 1]; ++f) {
+      const int q = static_cast<int>(std::lower_bound(vars.begin(), vars.end(), s.factorVar[f]) - vars.begin());
+      factors_.push_back(factor{s.factorVar[f], s.factorPower[f], q});
+    }
+    worldFactorStart_.push_back(static_cast<int>(factors_.size()));
   }
-  quotientValue_.resize(quotientTotal);
+  st.entryBegin = static_cast<int>(entryRow_.size());
+  st.entryCount = s.entryCount();
+  for (int e = 0; e < s.entryCount(); ++e) {
+    entryRow_.push_back(s.entryRow[e]);
+    entryMemberCount_.push_back(s.entryMemberCount[e]);
+    matchList_.insert(matchList_.end(), s.matchList.begin() + s.matchStart[e],
+                      s.matchList.begin() + s.matchStart[e + 1]);
+    matchStart_.push_back(static_cast<int>(matchList_.size()));
+  }
+  structures_.push_back(st);
+}
+
+void compiledSystem::allocateValues() {
+  size_t derivativeTotal = 0;
+  for (structure& st : structures_) {
+    st.derivativeOffset = derivativeTotal;
+    derivativeTotal += static_cast<size_t>(st.entryCount) * st.varCount;
+  }
+  quotientValue_.resize(entryRow_.size());
   derivativeValue_.resize(derivativeTotal);
   size_t closedTotal = 0, closedDerivativeTotal = 0;
-  for (closedStructure& cs : closedStructures_) {
-    cs.valueOffset = closedTotal;
-    cs.derivativeOffset = closedDerivativeTotal;
+  for (const closedStructure& cs : closedStructures_) {
     closedTotal += cs.entryCount();
     closedDerivativeTotal += static_cast<size_t>(cs.entryCount()) * cs.entryCount();
   }
@@ -394,97 +431,133 @@ void compiledSystem::allocateValues() {
 
 compiledSystem::~compiledSystem() = default;
 
-void compiledSystem::worldWeights(int g, const float* x, std::vector<float>& out) const {
+void compiledSystem::memberProbabilities(int g, const float* x, std::vector<float>& out) const {
+  const equivalenceTuple& group = groups_.eqTuple[g];
+  const int size = group.noOfMember();
   out.clear();
-  for (const worldMonomial& m : weights_[g]) out.push_back(monomialValue(m, x));
-}
-
-void compiledSystem::memberProbabilities(int g, const equivalenceTuple& group, const float* x,
-                                         std::vector<float>& out) const {
-  const closedFormShape& shape = closedStructures_[closedGroupStructure_[g]].shape;
-  const closedFormValues values = closedForm_evaluate(shape, x, false);
-  out.clear();
-  for (int s : group.sigNo)
-    for (int v = 0; v < 2; ++v) {
-      const double p = s == -1 ? values.unsignedProb[v] : values.prob[2 * shape.heldIndex(s) + v];
-      out.push_back(static_cast<float>(p));
+  if (groupKind_[g] == groupKind::closedForm) {
+    const closedFormShape& shape = closedStructures_[closedGroupStructure_[g]].shape;
+    const closedFormValues values = closedForm_evaluate(shape, x, false);
+    for (int t : group.member) {
+      const int s = tupleMap_[t];
+      for (int v = 0; v < 2; ++v) {
+        const double p = s == -1 ? values.unsignedProb[v] : values.prob[2 * shape.heldIndex(s) + v];
+        out.push_back(static_cast<float>(p));
+      }
     }
+    return;
+  }
+  if (groupKind_[g] != groupKind::enumerated) return;
+  out.assign(static_cast<size_t>(size) * a_, 0.0f);
+  float total = 0.0f;
+  groupScratch world;
+  possWorld_forEachWorld(group.noOfEachSen, a_, size, [&](const int* values) {
+    world.clear();
+    world.addWorld(group, values, a_, tupleMap_);
+    const float w = world.weight(0, x);
+    total += w;
+    for (int p = 0; p < size; ++p) out[static_cast<size_t>(p) * a_ + values[p]] += w;
+  });
+  for (float& p : out) p = p / total;
 }
 
 void compiledSystem::evaluateStructures(const float* x, bool derivatives) {
   std::vector<float>& w = weightScratch_;
   std::vector<float>& dw = derivativeScratch_;
+  std::vector<char>& survives = survivesScratch_;
   std::vector<float>& bp = divisorDerivativeScratch_;
-  for (compiledGroup& cg : structures_) {
-    const int nw = cg.worldCount;
+  std::vector<float>& numerator = numerator_;
+  for (const structure& st : structures_) {
+    const int nw = st.worldCount;
+    const int wb = st.worldBegin;
     w.resize(nw);
     for (int k = 0; k < nw; ++k) {
-      int f = cg.weightStart[k];
-      const int end = cg.weightStart[k + 1];
+      int f = worldFactorStart_[wb + k];
+      const int end = worldFactorStart_[wb + k + 1];
       float acc;
-      if (cg.weightHasCoefficient[k]) {
-        acc = cg.weightCoefficient[k];
+      if (worldHasCoefficient_[wb + k]) {
+        acc = worldCoefficient_[wb + k];
       } else {
-        acc = factorValue(x[cg.weightVar[f]], cg.weightPower[f]);
+        acc = factorValue(x[factors_[f].var], factors_[f].power);
         ++f;
       }
-      for (; f < end; ++f) acc = acc * factorValue(x[cg.weightVar[f]], cg.weightPower[f]);
+      for (; f < end; ++f) acc = acc * factorValue(x[factors_[f].var], factors_[f].power);
       w[k] = acc;
     }
     // The divisor: all weights, folded from the first.
     float b = w[0];
     for (int k = 1; k < nw; ++k) b = b + w[k];
-    const int ne = cg.entryCountTotal();
-    std::vector<float>& numerator = numerator_;
+    const int ne = st.entryCount;
     numerator.resize(ne);
     for (int e = 0; e < ne; ++e) {
-      int i = cg.matchingStart[e];
-      float a = w[cg.matchingList[i]];
-      for (++i; i < cg.matchingStart[e + 1]; ++i) a = a + w[cg.matchingList[i]];
+      const int ei = st.entryBegin + e;
+      int i = matchStart_[ei];
+      float a = w[matchList_[i]];
+      for (++i; i < matchStart_[ei + 1]; ++i) a = a + w[matchList_[i]];
       numerator[e] = a;
       float t = a / b;
-      if (cg.entryScaled[e]) t = cg.entryCount[e] * t;
-      quotientValue_[cg.quotientOffset + e] = t;
+      if (entryMemberCount_[ei] > 1) t = static_cast<float>(entryMemberCount_[ei]) * t;
+      quotientValue_[ei] = t;
     }
     if (!derivatives) continue;
 
-    const int nv = static_cast<int>(cg.vars.size());
-    dw.assign(static_cast<size_t>(nv) * nw, 0.0f);
-    bp.assign(nv, 0.0f);
-    for (int q = 0; q < nv; ++q) {
-      for (int i = cg.survivingStart[q]; i < cg.survivingStart[q + 1]; ++i) {
-        const int k = cg.survivingList[i];
-        const int d = q * nw + k;
-        float acc = cg.derivativeCoefficient[d];
-        if (!cg.derivativeConstantOnly[d])
-          for (int f = cg.derivativeStart[d]; f < cg.derivativeStart[d + 1]; ++f)
-            acc = acc * factorValue(x[cg.derivativeVar[f]], cg.derivativePower[f]);
+    // Every weight's derivative by each of its variables: dw[q * nw + k],
+    // present where survives[q * nw + k].
+    const int nv = st.varCount;
+    dw.resize(static_cast<size_t>(nv) * nw);
+    survives.assign(static_cast<size_t>(nv) * nw, 0);
+    for (int k = 0; k < nw; ++k) {
+      const int fb = worldFactorStart_[wb + k], fe = worldFactorStart_[wb + k + 1];
+      const float base = worldHasCoefficient_[wb + k] ? worldCoefficient_[wb + k] : 1.0f;
+      for (int j = fb; j < fe; ++j) {
+        const factor& by = factors_[j];
+        float acc = base;
+        if (by.power != 1) acc = static_cast<float>(by.power) * acc;
+        // The constant 0.0 (the variable's own factor alone, at power 1) is left out.
+        if (fe - fb == 1 && by.power == 1 && acc == 0.0f) continue;
+        for (int f = fb; f < fe; ++f) {
+          if (f != j)
+            acc = acc * factorValue(x[factors_[f].var], factors_[f].power);
+          else if (by.power != 1)
+            acc = acc * factorValue(x[by.var], by.power - 1);
+        }
+        const size_t d = static_cast<size_t>(by.q) * nw + k;
         dw[d] = acc;
+        survives[d] = 1;
       }
-      // The divisor's derivative: the surviving terms, folded from the first; 0.0 when none.
+    }
+    // The divisor's derivative: the surviving terms, folded from the first; 0.0 when none.
+    bp.resize(nv);
+    for (int q = 0; q < nv; ++q) {
       float sum = 0.0f;
-      for (int i = cg.survivingStart[q]; i < cg.survivingStart[q + 1]; ++i) {
-        const float v = dw[q * nw + cg.survivingList[i]];
-        sum = i == cg.survivingStart[q] ? v : sum + v;
+      bool any = false;
+      for (int k = 0; k < nw; ++k) {
+        const size_t d = static_cast<size_t>(q) * nw + k;
+        if (!survives[d]) continue;
+        sum = any ? sum + dw[d] : dw[d];
+        any = true;
       }
       bp[q] = sum;
     }
     const float d = b * b;  // (1.0f * B) * B: the divisor squared
-    float* out = derivativeValue_.data() + cg.derivativeOffset;
+    float* out = derivativeValue_.data() + st.derivativeOffset;
     for (int e = 0; e < ne; ++e) {
+      const int ei = st.entryBegin + e;
       const float a = numerator[e];
       for (int q = 0; q < nv; ++q) {
-        const int part = e * nv + q;
         float ap = 0.0f;
-        for (int i = cg.partStart[part]; i < cg.partStart[part + 1]; ++i) {
-          const float v = dw[q * nw + cg.partList[i]];
-          ap = i == cg.partStart[part] ? v : ap + v;
+        bool any = false;
+        for (int i = matchStart_[ei]; i < matchStart_[ei + 1]; ++i) {
+          const size_t dk = static_cast<size_t>(q) * nw + matchList_[i];
+          if (!survives[dk]) continue;
+          ap = any ? ap + dw[dk] : dw[dk];
+          any = true;
         }
         const float p = b * ap;
         const float qq = a * bp[q];
         float der = (p - qq) / d;
-        if (cg.entryScaled[e]) der = cg.entryCount[e] * der;
-        out[part] = der;
+        if (entryMemberCount_[ei] > 1) der = static_cast<float>(entryMemberCount_[ei]) * der;
+        out[e * nv + q] = der;
       }
     }
   }
@@ -513,9 +586,7 @@ void compiledSystem::evaluateF(const float* x, float* f) {
     const int s = i / a_;
     float acc = noOfMemberOfSig_[s] * x[i];
     for (const operand& o : equationOperands_[i])
-      acc = acc - (o.structure < 0 ? o.constant
-                   : o.closed      ? closedValue_[closedStructures_[o.structure].valueOffset + o.entry]
-                                   : quotientValue_[structures_[o.structure].quotientOffset + o.entry]);
+      acc = acc - (o.index >= 0 ? quotientValue_[o.index] : o.index == -1 ? o.constant : closedValue_[-2 - o.index]);
     f[i] = acc;
   }
 }
@@ -541,12 +612,13 @@ void compiledSystem::evaluateJacobian(const float* x, float* j) {
       }
       continue;
     }
-    const compiledGroup& cg = structures_[qg.structure];
-    const int nv = static_cast<int>(cg.vars.size());
-    const float* values = derivativeValue_.data() + cg.derivativeOffset;
-    for (int e = 0; e < cg.entryCountTotal(); ++e) {
-      float* row = j + static_cast<size_t>(cg.entryRow[e]) * n_;
-      for (int q = 0; q < nv; ++q) row[cg.vars[q]] = row[cg.vars[q]] - values[e * nv + q];
+    const structure& st = structures_[qg.structure];
+    const int nv = st.varCount;
+    const int* vars = structureVar_.data() + st.varBegin;
+    const float* values = derivativeValue_.data() + st.derivativeOffset;
+    for (int e = 0; e < st.entryCount; ++e) {
+      float* row = j + static_cast<size_t>(entryRow_[st.entryBegin + e]) * n_;
+      for (int q = 0; q < nv; ++q) row[vars[q]] = row[vars[q]] - values[e * nv + q];
     }
   }
 }

@@ -27,8 +27,6 @@
 // the enumerated group's quotient would enter the fold, so the folds, their
 // order and everything downstream stay as they are.
 
-struct compiledGroup;  // defined in the implementation
-
 // Work a signature set's system needs, counted before it is built.
 struct linkageBudget {
   long long limit;
@@ -40,12 +38,19 @@ struct linkageBudget {
   static linkageBudget fromEnvironment();
 };
 
+// The system keeps only what evaluation needs, in flat arrays shared by all
+// its structures: a group's worlds themselves are enumerated again, one group
+// at a time, when the violation search asks for its members' probabilities.
+// A set's system is then a few megabytes however many groups it has, so that
+// several sets can be solved side by side.
 class compiledSystem : public equationSystem {
  public:
-  // groups: the anonymized class with sigNo set for the current signature set;
-  // a: number of sensitive values. Enumerates each group's worlds (checking
-  // their number against the budget first) and lays out the system. On a
-  // budget overrun `error` is set and the system must not be used.
+  // groups: the anonymized class; tupleMap: per tuple id its signature in
+  // the current signature set, or -1 (a member's signature is read from it);
+  // a: number of sensitive values. Both must outlive the system. Counts each
+  // group's worlds against the budget, then enumerates them group by group
+  // and lays out the system. On a budget overrun `error` is set and the
+  // system must not be used.
   compiledSystem(const equivalenceClass& groups, const sigGroup& signatures, const std::vector<int>& tupleMap, int a,
                  const linkageBudget& budget, const std::string& setName);
   ~compiledSystem() override;
@@ -56,57 +61,90 @@ class compiledSystem : public equationSystem {
   void evaluateF(const float* x, float* f) override;
   void evaluateJacobian(const float* x, float* j) override;
 
-  // The worlds of group g (empty when it has none or is evaluated in closed
-  // form) and their weights at x.
-  const std::vector<possWorld>& worlds(int g) const { return worlds_[g]; }
-  void worldWeights(int g, const float* x, std::vector<float>& out) const;
+  // Whether group g has possible worlds (enumerated or in closed form): the
+  // groups whose members the violation search examines.
+  bool hasWorlds(int g) const { return groupKind_[g] != groupKind::noWorlds; }
+  // For group g with worlds: out[p * a + v], the probability that the member
+  // at position p holds value v at x. Enumerated: the weights of the worlds
+  // giving v to p, summed in world order from 0, over the sum of all weights
+  // (likewise from 0), in float. In closed form: double rounded to float.
+  void memberProbabilities(int g, const float* x, std::vector<float>& out) const;
 
   // The groups evaluated in closed form, ascending.
   const std::vector<int>& closedFormGroups() const { return closedFormGroups_; }
-  bool isClosedForm(int g) const { return closedGroupStructure_[g] >= 0; }
-  // For group g (as the system was built from) in closed form: out[p * 2 + v],
-  // the probability that the member at position p holds value v at x, in
-  // double rounded to float.
-  void memberProbabilities(int g, const equivalenceTuple& group, const float* x, std::vector<float>& out) const;
+  bool isClosedForm(int g) const { return groupKind_[g] == groupKind::closedForm; }
 
  private:
+  enum class groupKind : char { noWorlds, enumerated, closedForm };
   // The construction's steps. Each returns false with error_ set when the
   // set's work goes past the budget; `units` counts the work so far.
-  // Per group: its number of worlds against the budget, then its worlds and
-  // their weights, or a mark in `closed` for the closed form.
-  bool enumerateWorlds(const equivalenceClass& groups, const std::vector<int>& tupleMap, const linkageBudget& budget,
-                       const std::string& setName, long long& units, std::vector<char>& closed);
-  // Per equation its operands: constants, enumerated group structures (shared
-  // between groups of the same structure) and closed-form groups.
-  bool layOutEquations(const equivalenceClass& groups, const sigGroup& signatures, const linkageBudget& budget,
-                       const std::string& setName, long long& units, const std::vector<char>& closed);
+  // Per group: its number of worlds against the budget, or a mark for the
+  // closed form.
+  bool countWorlds(const linkageBudget& budget, const std::string& setName, long long& units,
+                   std::vector<double>& worldCount);
+  // Per group its worlds and weights, and per equation its operands:
+  // constants, enumerated group structures (shared between groups of the
+  // same structure) and closed-form groups.
+  bool layOutEquations(const sigGroup& signatures, const linkageBudget& budget, const std::string& setName,
+                       long long& units, const std::vector<double>& worldCount);
   // The value arrays of every structure at their offsets.
   void allocateValues();
+  struct groupScratch;
+  struct structure;
+  // Whether structure st holds exactly the group in `s`, and appending one.
+  bool sameStructure(const structure& st, const groupScratch& s) const;
+  void addStructure(const groupScratch& s);
 
   // Evaluates the weights, divisors and quotient terms of every distinct group
   // structure at x (and, with derivatives, every group's Jacobian terms).
   void evaluateStructures(const float* x, bool derivatives);
 
+  const equivalenceClass& groups_;
+  const std::vector<int>& tupleMap_;
   int n_ = 0;
   int a_ = 0;
   std::string error_;
-  std::vector<std::vector<possWorld>> worlds_;       // per group of the class
-  std::vector<std::vector<worldMonomial>> weights_;  // per group of the class
-  std::vector<float> noOfMemberOfSig_;               // N(s) as float, per signature
+  std::vector<groupKind> groupKind_;    // per group of the class
+  std::vector<float> noOfMemberOfSig_;  // N(s) as float, per signature
+
+  // A distinct structure of a group with two or more worlds: its worlds, the
+  // variables of their weights (ascending) and its quotient entries, as
+  // ranges of the arrays below.
+  //
+  // Weights: products folded left to right (coefficient first when present).
+  // The derivative of a weight by one of its variables is formed as the
+  // product rule builds it: the coefficient (times the exponent of the
+  // variable), then the other factors, the variable's own factor with its
+  // power lowered (dropped at power 1). A derivative that is the constant
+  // 0.0, or a weight without the variable, counts as zero in a sum and is
+  // left out of it.
+  struct structure {
+    int worldBegin, worldCount;
+    int varBegin, varCount;
+    int entryBegin, entryCount;  // entry e is quotient value entryBegin + e
+    size_t derivativeOffset;     // entryCount * varCount values, [e * varCount + q]
+  };
+  struct factor {
+    int var, power;
+    int q;  // the variable's position among its structure's variables
+  };
+  std::vector<structure> structures_;
+  std::vector<char> worldHasCoefficient_;  // per world
+  std::vector<float> worldCoefficient_;
+  std::vector<int> worldFactorStart_;  // per world, and one more: its factors
+  std::vector<factor> factors_;
+  std::vector<int> structureVar_;
+  std::vector<int> entryRow_, entryMemberCount_;  // per entry: equation row, members of its signature
+  std::vector<int> matchStart_, matchList_;       // per entry, and one more: its matching worlds (local numbers)
+
   // Per equation, its operands after N(s) x(s, v), in group order: a constant
-  // (structure < 0) or quotient `entry` of a distinct group structure,
-  // enumerated or in closed form.
+  // or a quotient value of a distinct group structure, enumerated or in
+  // closed form.
   struct operand {
+    int index;  // >= 0: quotientValue_[index]; -1: the constant; <= -2: closedValue_[-2 - index]
     float constant;
-    int structure;
-    int entry;
-    bool closed;
   };
   std::vector<std::vector<operand>> equationOperands_;
-  // Groups with two or more worlds whose weights and terms are identical give
-  // identical values: each distinct structure is evaluated once per point, and
-  // every group then adds its structure's values in group order.
-  std::vector<compiledGroup> structures_;
   struct closedStructure;
   std::vector<closedStructure> closedStructures_;
   struct quotientGroup {
@@ -122,6 +160,7 @@ class compiledSystem : public equationSystem {
   std::vector<float> derivativeValue_;                 // per structure entry and variable
   std::vector<float> closedValue_, closedDerivative_;  // likewise for the closed structures
   std::vector<float> weightScratch_, derivativeScratch_, divisorDerivativeScratch_, numerator_;
+  std::vector<char> survivesScratch_;
 };
 
 // Prints "Creating the matrix expression...\n" and the per-equation lines that

@@ -30,6 +30,13 @@ std::vector<std::vector<int>> possWorld_createAllPossPositionForOneValue(int k, 
 // first, subset by subset, the rest filled recursively in position order.
 std::vector<possWorld> possWorld_createAllPossPositionForAllValue(int depth, const std::vector<int>& counts,
                                                                   int noOfValue, int n);
+// Visits the worlds of possWorld_createAllPossPositionForAllValue(0, counts,
+// noOfValue, n) in the same order without building them: visit(const int*
+// world) sees each world as its values by position, in a buffer that is
+// reused for the next world.
+template <typename Visit>
+void possWorld_forEachWorld(const std::vector<int>& counts, int noOfValue, int n, Visit&& visit);
+
 // Number of worlds the arrangement above yields, computed without building them
 // (the multinomial coefficient, as a double).
 double possWorld_countWorlds(const std::vector<int>& counts, int noOfValue, int n);
@@ -92,3 +99,54 @@ std::vector<std::unique_ptr<term>> possWorld_createExpressionForAllVariable(std:
                                                                             const equivalenceClass& groups,
                                                                             const sigGroup& signatures,
                                                                             const std::vector<int>& tupleMap);
+
+namespace possWorldDetail {
+
+// Places value `depth` on every subset of `free` (positions, ascending) in
+// ascending lexicographic order, the values after it on the rest.
+template <typename Visit>
+void placeValue(int depth, const std::vector<int>& counts, int noOfValue, const std::vector<int>& free,
+                std::vector<int>& world, Visit& visit) {
+  if (depth >= noOfValue) return;
+  const int n = static_cast<int>(free.size());
+  const int k = counts[depth];
+  if (k == 0) {
+    placeValue(depth + 1, counts, noOfValue, free, world, visit);
+    return;
+  }
+  if (k == n) {
+    for (int p : free) world[p] = depth;
+    visit(static_cast<const int*>(world.data()));
+    return;
+  }
+  if (k > n) return;
+  std::vector<int> subset(k), rest;
+  rest.reserve(n - k);
+  for (int i = 0; i < k; ++i) subset[i] = i;
+  for (;;) {
+    rest.clear();
+    for (int i = 0, j = 0; i < n; ++i) {
+      if (j < k && subset[j] == i) {
+        world[free[i]] = depth;
+        ++j;
+      } else {
+        rest.push_back(free[i]);
+      }
+    }
+    placeValue(depth + 1, counts, noOfValue, rest, world, visit);
+    int i = k - 1;
+    while (i >= 0 && subset[i] == n - k + i) --i;
+    if (i < 0) return;
+    ++subset[i];
+    for (int j = i + 1; j < k; ++j) subset[j] = subset[j - 1] + 1;
+  }
+}
+
+}  // namespace possWorldDetail
+
+template <typename Visit>
+void possWorld_forEachWorld(const std::vector<int>& counts, int noOfValue, int n, Visit&& visit) {
+  std::vector<int> free(n), world(n, -1);
+  for (int p = 0; p < n; ++p) free[p] = p;
+  possWorldDetail::placeValue(0, counts, noOfValue, free, world, visit);
+}

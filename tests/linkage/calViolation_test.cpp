@@ -64,7 +64,7 @@ TEST(ViolationComputation, InitialPointAndTrueProportions) {
   sigGroup sigs;
   sigs.items.resize(2);  // signature 1 is held by no group
   std::vector<float> truth;
-  const std::vector<float> initial = calViolation_getInitialVector(c, sigs, 2, truth);
+  const std::vector<float> initial = calViolation_getInitialVector(c, sigs, g.sigNo, 2, truth);
   const float third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
   EXPECT_EQ(initial, (std::vector<float>{(third + third) / 2, (twoThirds + twoThirds) / 2, 0, 0}));
   EXPECT_EQ(truth, (std::vector<float>{0.5f, 0.5f, 0, 0}));
@@ -102,7 +102,7 @@ TEST(ViolationComputation, RecordsStrictlyAboveTheThresholdAndKeepsTheHighest) {
   // World (0,1): x0 * x3; world (1,0): x1 * x2. x = (0.5, 0.5, 0.25, 0.75).
   const std::vector<float> x{0.5f, 0.5f, 0.25f, 0.75f};
   violateGroup records;
-  findViolationFromNoSignature(conf, sigs, records, c, 2, system, x, 0.25f);
+  findViolationFromNoSignature(conf, sigs, map, records, c, 2, system, x, 0.25f);
   violateGroup_raiseMaxProb(records, maxProb);
   // member 0 -> 1: 0.125 / 0.5 = 0.25, not above the threshold; member 1 -> 1: 0.75.
   ASSERT_EQ(records.noOfViolateTuple(), 1);

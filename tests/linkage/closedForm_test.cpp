@@ -110,7 +110,7 @@ TEST(ClosedForm, AgreesWithTheEnumerationOnRandomSmallGroups) {
       }
     } while (ones == 0 || ones == N || std::all_of(sig.begin(), sig.end(), [&](int s) { return s == sig[0]; }));
     const equivalenceTuple g = makeGroup(sig, value);
-    const closedFormShape shape = closedForm_shape(g);
+    const closedFormShape shape = closedForm_shape(g, sig);  // members 0 .. N-1: the signatures are the map
     std::vector<float> x(2 * noOfSig);
     // Every fourth point as Newton iterates may have it: some variables negative.
     for (float& v : x) v = std::uniform_real_distribution<float>(trial % 4 == 3 ? -0.5f : 0.0f, 1.0f)(rng);
@@ -197,7 +197,7 @@ TEST(ClosedForm, SystemAgreesWithTheEnumerationInSinglePrecision) {
           }
         continue;
       }
-      const closedFormShape shape = closedForm_shape(group);
+      const closedFormShape shape = closedForm_shape(group, tupleMap);
       const int N = group.noOfMember(), c = group.noOfEachSen[1], H = static_cast<int>(shape.held.size());
       ASSERT_EQ(system.isClosedForm(g), c > 0 && c < N);
       if (!system.isClosedForm(g)) {  // one world: terms 1 and 0
@@ -220,7 +220,7 @@ TEST(ClosedForm, SystemAgreesWithTheEnumerationInSinglePrecision) {
           jScale[row * n + col] += m * std::fabs(ref.derivative[e * 2 * H + q]);
         }
       }
-      system.memberProbabilities(g, group, x.data(), prob);
+      system.memberProbabilities(g, x.data(), prob);
       for (int p = 0; p < N; ++p)
         for (int v = 0; v < 2; ++v) {
           const int s = group.sigNo[p];
@@ -291,7 +291,7 @@ TEST(ClosedForm, TwentyThousandMembersFarInATailAgainstLongDouble) {
                                    x[2] * without1[3] / all[3], x[3] * without1[2] / all[3]};
   const long double referenceU[] = {q0 * withoutU[3] / all[3], q1 * withoutU[2] / all[3]};
 
-  const closedFormShape shape = closedForm_shape(g);
+  const closedFormShape shape = closedForm_shape(g, sig);
   const closedFormValues cf = closedForm_evaluate(shape, x.data(), true);
   for (int e = 0; e < 4; ++e) expectClose(reference[e], cf.prob[e], 1e-9, "P" + std::to_string(e));
   for (int v = 0; v < 2; ++v) expectClose(referenceU[v], cf.unsignedProb[v], 1e-9, "unsigned");

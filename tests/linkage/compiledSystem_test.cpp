@@ -14,16 +14,16 @@ struct randomSystem {
   std::vector<int> tupleMap;
 };
 
-// Groups of 1 to 6 members with values 0/1 and random signatures (some
+// Groups of 1 to 6 members with values 0 .. a-1 and random signatures (some
 // members without one); signature member counts as the tuple map gives them.
-randomSystem makeRandomSystem(std::mt19937& rng, int noOfSig) {
+randomSystem makeRandomSystem(std::mt19937& rng, int noOfSig, int a = 2) {
   randomSystem r;
-  std::uniform_int_distribution<int> size(1, 6), value(0, 1), sig(-1, noOfSig - 1);
+  std::uniform_int_distribution<int> size(1, 6), value(0, a - 1), sig(-1, noOfSig - 1);
   const int noOfGroup = std::uniform_int_distribution<int>(1, 7)(rng);
   int id = 0;
   for (int g = 0; g < noOfGroup; ++g) {
     equivalenceTuple t;
-    t.noOfEachSen.assign(3, 0);  // one entry more than a, as the violation run sizes it
+    t.noOfEachSen.assign(a + 1, 0);  // one entry more than a, as the violation run sizes it
     const int n = size(rng);
     for (int i = 0; i < n; ++i) {
       const int v = value(rng);
@@ -51,13 +51,14 @@ TEST(CompiledSystem, MatchesTheTreesBitForBitOnRandomSystems) {
   std::uniform_real_distribution<float> point(-0.2f, 1.2f);
   int compared = 0;
   for (int trial = 0; trial < 300; ++trial) {
-    randomSystem r = makeRandomSystem(rng, 1 + trial % 4);
+    const int a = trial % 3 == 2 ? 3 : 2;
+    randomSystem r = makeRandomSystem(rng, 1 + trial % 4, a);
     std::vector<groupWorlds> worlds;
-    const auto equations = possWorld_createExpressionForAllVariable(worlds, 2, r.groups, r.signatures, r.tupleMap);
+    const auto equations = possWorld_createExpressionForAllVariable(worlds, a, r.groups, r.signatures, r.tupleMap);
     testing::internal::CaptureStdout();
     treeEquationSystem trees(equations);
     testing::internal::GetCapturedStdout();
-    compiledSystem flat(r.groups, r.signatures, r.tupleMap, 2, linkageBudget{linkageBudget::defaultLimit}, "test");
+    compiledSystem flat(r.groups, r.signatures, r.tupleMap, a, linkageBudget{linkageBudget::defaultLimit}, "test");
     ASSERT_TRUE(flat.error().empty());
     const int n = trees.size();
     ASSERT_EQ(flat.size(), n);
@@ -76,13 +77,26 @@ TEST(CompiledSystem, MatchesTheTreesBitForBitOnRandomSystems) {
       for (int i = 0; i < n * n; ++i)
         ASSERT_TRUE(sameBits(j1[i], j2[i]))
             << "trial " << trial << " J" << i / n << "," << i % n << ": " << j1[i] << " vs " << j2[i];
-      // World weights as the violation search evaluates them.
+      // Member probabilities as the violation search takes them: the weights
+      // of the worlds giving v to p over all weights, both summed from 0 in
+      // world order.
       for (int g = 0; g < r.groups.noOfEqTuple(); ++g) {
-        std::vector<float> w;
-        flat.worldWeights(g, x.data(), w);
-        ASSERT_EQ(w.size(), worlds[g].possWorldTerm.size());
-        for (size_t k = 0; k < w.size(); ++k)
-          ASSERT_TRUE(sameBits(w[k], term_calculateValue(worlds[g].possWorldTerm[k].get(), x.data())));
+        const std::vector<possWorld>& ws = worlds[g].allPossWorld;
+        ASSERT_EQ(flat.hasWorlds(g), !ws.empty());
+        if (ws.empty()) continue;
+        std::vector<float> prob;
+        flat.memberProbabilities(g, x.data(), prob);
+        const int size = r.groups.eqTuple[g].noOfMember();
+        ASSERT_EQ(prob.size(), static_cast<size_t>(size) * a);
+        float total = 0.0f;
+        for (const auto& t : worlds[g].possWorldTerm) total += term_calculateValue(t.get(), x.data());
+        for (int p = 0; p < size; ++p)
+          for (int v = 0; v < a; ++v) {
+            float sum = 0.0f;
+            for (size_t k = 0; k < ws.size(); ++k)
+              if (ws[k][p] == v) sum += term_calculateValue(worlds[g].possWorldTerm[k].get(), x.data());
+            ASSERT_TRUE(sameBits(prob[p * a + v], sum / total)) << "trial " << trial << " group " << g;
+          }
       }
       ++compared;
     }
@@ -134,14 +148,13 @@ TEST(CompiledSystem, TakesAGroupBeyondTheBudgetInClosedFormWithTwoValues) {
   compiledSystem flat(r.groups, r.signatures, r.tupleMap, 2, linkageBudget{linkageBudget::defaultLimit}, "test");
   ASSERT_TRUE(flat.error().empty());
   EXPECT_EQ(flat.closedFormGroups(), std::vector<int>{0});
-  EXPECT_TRUE(flat.worlds(0).empty());
   // By symmetry each signature's members hold either value with probability 1/2.
   const std::vector<float> x = {0.5f, 0.5f, 0.5f, 0.5f};
   std::vector<float> f(4);
   flat.evaluateF(x.data(), f.data());
   for (float v : f) EXPECT_FLOAT_EQ(v, 0.0f);
   std::vector<float> prob;
-  flat.memberProbabilities(0, r.groups.eqTuple[0], x.data(), prob);
+  flat.memberProbabilities(0, x.data(), prob);
   ASSERT_EQ(prob.size(), 80u);
   for (float p : prob) EXPECT_FLOAT_EQ(p, 0.5f);
 }
