@@ -1,12 +1,14 @@
 #include "linkage/calViolation.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 
 #include "linkage/closedForm.h"
+#include "linkage/memoryGate.h"
 #include "linkage/orderedPool.h"
 #include "setup/figures.h"
 #include "setup/gzipStream.h"
@@ -53,10 +55,10 @@ std::string linkageOutcomes_summary(const linkageOutcomes& o) {
       o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature);
 }
 
-void violateStatistics_update(violateStatistics& stats, const violateGroup& group) {
+void violateStatistics_update(violateStatistics& stats, const std::vector<linkedTuple>& records) {
   double total = 0;
-  for (const violateRecord& r : group.violateTuple) total += r.prob;
-  violateStatistics_add(stats, group.noOfViolateTuple(), total);
+  for (const linkedTuple& r : records) total += r.prob;
+  violateStatistics_add(stats, static_cast<int>(records.size()), total);
 }
 
 void violateStatistics_add(violateStatistics& stats, int c, double total) {
@@ -145,9 +147,11 @@ double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, co
 }
 
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, const std::vector<int>& tupleMap,
-                                  violateGroup& records, const equivalenceClass& groups, int a,
-                                  const compiledSystem& system, const std::vector<float>& solution, float threshold) {
+                                  const equivalenceClass& groups, int a, const compiledSystem& system,
+                                  const std::vector<float>& solution, float threshold,
+                                  const std::function<void(const violateRecord&)>& visit) {
   std::vector<float> prob;
+  violateRecord r;
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {
     if (!system.hasWorlds(g)) continue;
     const equivalenceTuple& group = groups.eqTuple[g];
@@ -157,7 +161,6 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
         if (v < conf.senLow || v > conf.senHigh) continue;
         if (!(prob[static_cast<size_t>(p) * a + v] > threshold)) continue;
         const int id = group.member[p];
-        violateRecord r;
         r.id = id;
         r.senValue = v;
         r.prob = prob[static_cast<size_t>(p) * a + v];
@@ -165,15 +168,18 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
         if (const int s = tupleMap[id]; s != -1) {
           r.dimNo = signatures.items[s].dimNo;
           r.value = signatures.items[s].content;
+        } else {
+          r.dimNo.clear();
+          r.value.clear();
         }
-        records.violateTuple.push_back(std::move(r));
+        visit(r);
       }
     }
   }
 }
 
-void violateGroup_raiseMaxProb(const violateGroup& records, std::vector<float>& maxProb) {
-  for (const violateRecord& r : records.violateTuple)
+void violateGroup_raiseMaxProb(const std::vector<linkedTuple>& records, std::vector<float>& maxProb) {
+  for (const linkedTuple& r : records)
     if (r.prob > maxProb[r.id]) maxProb[r.id] = r.prob;
 }
 
@@ -210,13 +216,6 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
   }
 }
 
-void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
-                        const std::vector<int>& tupleMap, int a, const std::vector<float>& solution, bool withMembers) {
-  std::fprintf(progressStream(), "No. of violated tuples : %d\n", records.noOfViolateTuple());
-  for (const violateRecord& r : records.violateTuple)
-    violateTuple_print(stream, r, data, groups, tupleMap, a, solution, withMembers);
-}
-
 namespace {
 
 std::string setName(int size, int index, const sigGroup& signatures) {
@@ -233,7 +232,7 @@ struct setOutcome {
   std::vector<int> closedFormGroups;  // the groups evaluated in closed form
   bool solved = false;
   double absolute = 0, relative = 0;
-  violateGroup records;
+  std::vector<linkedTuple> records;  // as the totals take them: the listing is already written
 };
 
 // From this group size on, a run with member lines in its listing is warned.
@@ -246,6 +245,7 @@ struct linkageInputs {
   float threshold;
   linkageBudget budget;
   bool withMemberLines;
+  memoryGate* gate = nullptr;  // told when a set's system is built, when sets run side by side
 };
 
 // Solves one signature set over `groups` (only read, so that sets can be
@@ -254,6 +254,15 @@ struct linkageInputs {
 setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures, int size, int index, int setCount,
                              const equivalenceClass& groups, FILE* violateFile) {
   setOutcome result;
+  // The gate counts the set as pending until its system is built or the set ends.
+  struct gateNotice {
+    memoryGate* gate;
+    ~gateNotice() { tell(0); }
+    void tell(std::size_t footprint) {
+      if (gate) gate->built(footprint);
+      gate = nullptr;
+    }
+  } notice{in.gate};
   if (signatures.count() == 0) return result;
   result.hasSignature = true;
   FILE* out = progressStream();
@@ -270,6 +279,7 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
     result.error = system.error();
     return result;
   }
+  notice.tell(system.footprint());
   runProgress().signatureSet(size, index + 1, setCount, system.size());
   result.closedFormGroups = system.closedFormGroups();
   const newtonResult newton = compiledNewton(system, initial);
@@ -279,10 +289,18 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   result.solved = true;
   result.absolute = violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), in.a, result.relative);
   std::fprintf(out, " Finding Violated tuples from no signatures...");
-  findViolationFromNoSignature(in.conf, signatures, tupleMap, result.records, groups, in.a, system, solution,
-                               in.threshold);
-  std::fprintf(out, " (no. of violated tuples = %d)\n", result.records.noOfViolateTuple());
-  violateGroup_print(violateFile, result.records, in.data, groups, tupleMap, in.a, solution, in.withMemberLines);
+  // The records are found twice, counted first (their number leads the
+  // listing) and then listed one by one, so that a set never holds them all.
+  findViolationFromNoSignature(in.conf, signatures, tupleMap, groups, in.a, system, solution, in.threshold,
+                               [&](const violateRecord& r) { result.records.push_back(linkedTuple{r.id, r.prob}); });
+  const int found = static_cast<int>(result.records.size());
+  std::fprintf(out, " (no. of violated tuples = %d)\n", found);
+  std::fprintf(out, "No. of violated tuples : %d\n", found);
+  findViolationFromNoSignature(in.conf, signatures, tupleMap, groups, in.a, system, solution, in.threshold,
+                               [&](const violateRecord& r) {
+                                 violateTuple_print(violateFile, r, in.data, groups, tupleMap, in.a, solution,
+                                                    in.withMemberLines);
+                               });
   return result;
 }
 
@@ -308,23 +326,27 @@ struct linkageTotals {
   }
 };
 
-// An in-memory stream, released with its buffer.
+// An in-memory stream, released with its buffer. Opened by the job that
+// writes it, so that only the sets being solved or waiting to be emitted
+// hold buffers.
 struct memoryStream {
   char* buffer = nullptr;
   size_t length = 0;
   FILE* stream = nullptr;
-  memoryStream() : stream(open_memstream(&buffer, &length)) {
-    if (!stream) fatalMessage("Out of memory while buffering the output of a signature set.\n");
-  }
+  memoryStream() = default;
   ~memoryStream() {
     if (stream) std::fclose(stream);
     std::free(buffer);
   }
   memoryStream(const memoryStream&) = delete;
   memoryStream& operator=(const memoryStream&) = delete;
+  bool open() {
+    stream = open_memstream(&buffer, &length);
+    return stream != nullptr;
+  }
   // Closes the stream; buffer and length then hold everything written.
   void finish() {
-    std::fclose(stream);
+    if (stream) std::fclose(stream);
     stream = nullptr;
   }
   void copyTo(FILE* to) const {
@@ -380,31 +402,40 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
     }
   } else {
     std::deque<setJob> jobs;  // stable addresses; the oldest at index `emitted`
-    orderedPool pool(workers, 4 * workers);
+    memoryGate gate(memoryGate_residentMemory);
+    linkageInputs inParallel = in;
+    inParallel.gate = &gate;
+    orderedPool pool(workers, 4 * workers, [&gate](bool oldest) { return gate.admit(oldest); });
     auto submitLevel = [&](const std::shared_ptr<const sigGroupGroup>& sets, int size) {
       for (int index = 0; index < sets->count(); ++index) {
         setJob& job = jobs.emplace_back();
         job.level = sets;
         job.size = size;
         job.index = index;
-        // The records wait compressed: a set's listing can run to megabytes,
-        // and many sets may be waiting behind a slow one. Without the option
-        // they are compressed at the fastest level and expanded on emission.
-        FILE* records = openGzipMember(job.violate.stream, compress ? -1 : 1);
-        if (!records) {
-          pool.stop();
-          fatalMessage("Out of memory while compressing the violation listing.\n");
-        }
-        pool.submit([&job, &in, &groups, records](int) {
-          {
-            progressRedirect redirect(job.out.stream);
-            job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index, job.level->count(),
-                                           groups, records);
+        pool.submit([&job, &in = inParallel, &groups, compress](int) {
+          // The records wait compressed: a set's listing can run to
+          // megabytes, and many sets may be waiting behind a slow one.
+          // Without the option they are compressed at the fastest level and
+          // expanded on emission.
+          FILE* records = nullptr;
+          if (job.out.open() && job.violate.open()) records = openGzipMember(job.violate.stream, compress ? -1 : 1);
+          if (!records) {
+            job.result.error = "Out of memory while buffering the output of a signature set.\n";
+          } else {
+            {
+              progressRedirect redirect(job.out.stream);
+              job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index,
+                                             job.level->count(), groups, records);
+            }
+            std::fclose(records);
           }
-          std::fclose(records);
           job.out.finish();
           job.violate.finish();
           job.level.reset();
+#ifdef __GLIBC__
+          // What the set freed goes back to the system, so that the gate reads what is held.
+          malloc_trim(0);
+#endif
         });
       }
       return sets->count();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,11 @@ struct violateTuple {
 
 using violateRecord = violateTuple;
 
-// The records of one signature set, in insertion order.
-struct violateGroup {
-  std::vector<violateRecord> violateTuple;
-  int noOfViolateTuple() const { return static_cast<int>(violateTuple.size()); }
+// A record as the run's totals take it: its tuple and probability. A set's
+// records are listed as they are found and kept only in this form.
+struct linkedTuple {
+  int id;
+  float prob;
 };
 
 // Running statistics over the signature sets with at least one record.
@@ -70,7 +72,8 @@ struct violationResult {
 };
 
 inline violateStatistics violateStatistics_new() { return {}; }
-void violateStatistics_update(violateStatistics& stats, const violateGroup& group);
+// One signature set's records, in record order.
+void violateStatistics_update(violateStatistics& stats, const std::vector<linkedTuple>& records);
 // The same update for a set of c records whose probabilities, added up in
 // record order in double precision, come to `total`.
 void violateStatistics_add(violateStatistics& stats, int c, double total);
@@ -86,19 +89,16 @@ std::vector<float> calViolation_getInitialVector(const equivalenceClass& groups,
 // Returns the absolute difference; the relative one goes to `relative`.
 double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, const std::vector<float>& estimate, int S,
                                     int a, double& relative);
-// Appends the records of one signature set: per group with worlds, per member
+// Visits the records of one signature set: per group with worlds, per member
 // and value inside senLow .. senHigh, in that order, every probability above
-// the threshold.
+// the threshold. The record passed is valid during the call only.
 void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, const std::vector<int>& tupleMap,
-                                  violateGroup& records, const equivalenceClass& groups, int a,
-                                  const compiledSystem& system, const std::vector<float>& solution, float threshold);
+                                  const equivalenceClass& groups, int a, const compiledSystem& system,
+                                  const std::vector<float>& solution, float threshold,
+                                  const std::function<void(const violateRecord&)>& visit);
 // maxProb[id] <- prob for every record, in record order, whose prob exceeds it.
-void violateGroup_raiseMaxProb(const violateGroup& records, std::vector<float>& maxProb);
-// The records of a set, each with the lines of its group's members unless
-// withMembers is false.
-void violateGroup_print(FILE* stream, const violateGroup& records, const dataSet& data, const equivalenceClass& groups,
-                        const std::vector<int>& tupleMap, int a, const std::vector<float>& solution,
-                        bool withMembers = true);
+void violateGroup_raiseMaxProb(const std::vector<linkedTuple>& records, std::vector<float>& maxProb);
+// A record, with the lines of its group's members unless withMembers is false.
 void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
                         const std::vector<int>& tupleMap, int a, const std::vector<float>& solution,
                         bool withMembers = true);

@@ -240,7 +240,7 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
       const int structure = it->second;
       closedGroupStructure_[g] = structure;
       closedFormGroups_.push_back(g);
-      quotientGroups_.push_back(quotientGroup{structure, true});
+      quotientGroups_.push_back(quotientGroup{structure, true, false});
       const int valueOffset = static_cast<int>(closedStructures_[structure].valueOffset);
       for (size_t h = 0; h < held.size(); ++h)
         for (int v = 0; v < 2; ++v)
@@ -330,7 +330,8 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
         units += noOfWorld * structures_.back().varCount * (1 + noOfEntry);
       }
       structure = found;
-      quotientGroups_.push_back(quotientGroup{structure, false});
+      quotientGroups_.push_back(quotientGroup{structure, false, structures_[structure].uses == 0});
+      ++structures_[structure].uses;
       units += static_cast<long long>(noOfEntry) * structures_[structure].varCount;
       if (units > budget.limit) {
         error_ = formatText(
@@ -347,9 +348,9 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
   // A worker holds its set's system for all its iterations: no growth slack is kept.
   for (auto* v : {&worldFactorStart_, &structureVar_, &entryRow_, &entryMemberCount_, &matchStart_, &matchList_})
     v->shrink_to_fit();
-  worldHasCoefficient_.shrink_to_fit();
   worldCoefficient_.shrink_to_fit();
-  factors_.shrink_to_fit();
+  factorVar_.shrink_to_fit();
+  factorPower_.shrink_to_fit();
   structures_.shrink_to_fit();
   for (std::vector<operand>& ops : equationOperands_) ops.shrink_to_fit();
   return true;
@@ -359,14 +360,13 @@ bool compiledSystem::sameStructure(const structure& st, const groupScratch& s) c
   if (st.worldCount != s.worldCount() || st.entryCount != s.entryCount()) return false;
   for (int k = 0; k < st.worldCount; ++k) {
     const int wi = st.worldBegin + k;
-    if (worldHasCoefficient_[wi] != s.hasCoefficient[k] ||
-        std::memcmp(&worldCoefficient_[wi], &s.coefficient[k], sizeof(float)) != 0)
-      return false;
+    // A coefficient is present exactly when it differs from 1.0: its bits decide both.
+    if (std::memcmp(&worldCoefficient_[wi], &s.coefficient[k], sizeof(float)) != 0) return false;
     const int fb = worldFactorStart_[wi], noOfFactor = worldFactorStart_[wi + 1] - fb;
     if (noOfFactor != s.factorStart[k + 1] - s.factorStart[k]) return false;
     for (int f = 0; f < noOfFactor; ++f)
-      if (factors_[fb + f].var != s.factorVar[s.factorStart[k] + f] ||
-          factors_[fb + f].power != s.factorPower[s.factorStart[k] + f])
+      if (factorVar_[fb + f] != s.factorVar[s.factorStart[k] + f] ||
+          factorPower_[fb + f] != s.factorPower[s.factorStart[k] + f])
         return false;
   }
   for (int e = 0; e < st.entryCount; ++e) {
@@ -383,6 +383,7 @@ bool compiledSystem::sameStructure(const structure& st, const groupScratch& s) c
 
 void compiledSystem::addStructure(const groupScratch& s) {
   structure st{};
+  st.derivativeOffset = -1;
   st.worldBegin = static_cast<int>(worldCoefficient_.size());
   st.worldCount = s.worldCount();
   st.varBegin = static_cast<int>(structureVar_.size());
@@ -392,13 +393,11 @@ void compiledSystem::addStructure(const groupScratch& s) {
   structureVar_.insert(structureVar_.end(), vars.begin(), vars.end());
   st.varCount = static_cast<int>(vars.size());
   for (int k = 0; k < s.worldCount(); ++k) {
-    worldHasCoefficient_.push_back(s.hasCoefficient[k]);
     worldCoefficient_.push_back(s.coefficient[k]);
-    for (int f = s.factorStart[k]; f < s.factorStart[k + 1]; ++f) {
-      const int q = static_cast<int>(std::lower_bound(vars.begin(), vars.end(), s.factorVar[f]) - vars.begin());
-      factors_.push_back(factor{s.factorVar[f], s.factorPower[f], q});
-    }
-    worldFactorStart_.push_back(static_cast<int>(factors_.size()));
+    factorVar_.insert(factorVar_.end(), s.factorVar.begin() + s.factorStart[k], s.factorVar.begin() + s.factorStart[k + 1]);
+    factorPower_.insert(factorPower_.end(), s.factorPower.begin() + s.factorStart[k],
+                        s.factorPower.begin() + s.factorStart[k + 1]);
+    worldFactorStart_.push_back(static_cast<int>(factorVar_.size()));
   }
   st.entryBegin = static_cast<int>(entryRow_.size());
   st.entryCount = s.entryCount();
@@ -415,7 +414,8 @@ void compiledSystem::addStructure(const groupScratch& s) {
 void compiledSystem::allocateValues() {
   size_t derivativeTotal = 0;
   for (structure& st : structures_) {
-    st.derivativeOffset = derivativeTotal;
+    if (st.uses < 2) continue;
+    st.derivativeOffset = static_cast<long long>(derivativeTotal);
     derivativeTotal += static_cast<size_t>(st.entryCount) * st.varCount;
   }
   quotientValue_.resize(entryRow_.size());
@@ -427,9 +427,39 @@ void compiledSystem::allocateValues() {
   }
   closedValue_.resize(closedTotal);
   closedDerivative_.resize(closedDerivativeTotal);
+  // Each variable's powers 0 .. its highest power in a weight.
+  std::vector<int> highest(n_, 0);
+  for (size_t f = 0; f < factorVar_.size(); ++f) highest[factorVar_[f]] = std::max(highest[factorVar_[f]], factorPower_[f]);
+  powerStart_.assign(1, 0);
+  for (int v = 0; v < n_; ++v) powerStart_.push_back(powerStart_.back() + highest[v] + 1);
+  powerTable_.resize(powerStart_.back());
+  // The factors as evaluation reads them; the layout's form is no longer needed.
+  factors_.resize(factorVar_.size());
+  for (const structure& st : structures_) {
+    const int* vars = structureVar_.data() + st.varBegin;
+    for (int f = worldFactorStart_[st.worldBegin]; f < worldFactorStart_[st.worldBegin + st.worldCount]; ++f) {
+      const int var = factorVar_[f];
+      factors_[f].slot = powerStart_[var] + factorPower_[f];
+      factors_[f].position = static_cast<int>(std::lower_bound(vars, vars + st.varCount, var) - vars);
+    }
+  }
+  factorVar_ = {};
+  factorPower_ = {};
 }
 
 compiledSystem::~compiledSystem() = default;
+
+std::size_t compiledSystem::footprint() const {
+  auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  std::size_t total = bytes(groupKind_) + bytes(noOfMemberOfSig_) + bytes(structures_) + bytes(worldCoefficient_) +
+                      bytes(powerStart_) + bytes(powerTable_) + bytes(worldFactorStart_) + bytes(factors_) + bytes(structureVar_) +
+                      bytes(entryRow_) + bytes(entryMemberCount_) + bytes(matchStart_) + bytes(matchList_) +
+                      bytes(equationOperands_) + bytes(closedStructures_) + bytes(quotientGroups_) +
+                      bytes(closedGroupStructure_) + bytes(closedFormGroups_) + bytes(quotientValue_) +
+                      bytes(derivativeValue_) + bytes(closedValue_) + bytes(closedDerivative_);
+  for (const std::vector<operand>& ops : equationOperands_) total += bytes(ops);
+  return total;
+}
 
 void compiledSystem::memberProbabilities(int g, const float* x, std::vector<float>& out) const {
   const equivalenceTuple& group = groups_.eqTuple[g];
@@ -461,106 +491,120 @@ void compiledSystem::memberProbabilities(int g, const float* x, std::vector<floa
   for (float& p : out) p = p / total;
 }
 
-void compiledSystem::evaluateStructures(const float* x, bool derivatives) {
-  std::vector<float>& w = weightScratch_;
-  std::vector<float>& dw = derivativeScratch_;
-  std::vector<char>& survives = survivesScratch_;
-  std::vector<float>& bp = divisorDerivativeScratch_;
-  std::vector<float>& numerator = numerator_;
-  for (const structure& st : structures_) {
-    const int nw = st.worldCount;
-    const int wb = st.worldBegin;
-    w.resize(nw);
-    for (int k = 0; k < nw; ++k) {
-      int f = worldFactorStart_[wb + k];
-      const int end = worldFactorStart_[wb + k + 1];
-      float acc;
-      if (worldHasCoefficient_[wb + k]) {
-        acc = worldCoefficient_[wb + k];
-      } else {
-        acc = factorValue(x[factors_[f].var], factors_[f].power);
-        ++f;
-      }
-      for (; f < end; ++f) acc = acc * factorValue(x[factors_[f].var], factors_[f].power);
-      w[k] = acc;
-    }
-    // The divisor: all weights, folded from the first.
-    float b = w[0];
-    for (int k = 1; k < nw; ++k) b = b + w[k];
-    const int ne = st.entryCount;
-    numerator.resize(ne);
-    for (int e = 0; e < ne; ++e) {
-      const int ei = st.entryBegin + e;
-      int i = matchStart_[ei];
-      float a = w[matchList_[i]];
-      for (++i; i < matchStart_[ei + 1]; ++i) a = a + w[matchList_[i]];
-      numerator[e] = a;
-      float t = a / b;
-      if (entryMemberCount_[ei] > 1) t = static_cast<float>(entryMemberCount_[ei]) * t;
-      quotientValue_[ei] = t;
-    }
-    if (!derivatives) continue;
+void compiledSystem::evaluatePowers(const float* x) {
+  for (int v = 0; v < n_; ++v) {
+    float* p = powerTable_.data() + powerStart_[v];
+    const int count = powerStart_[v + 1] - powerStart_[v];
+    p[0] = 1.0f;
+    for (int i = 1; i < count; ++i) p[i] = p[i - 1] * x[v];
+  }
+}
 
-    // Every weight's derivative by each of its variables: dw[q * nw + k],
-    // present where survives[q * nw + k].
-    const int nv = st.varCount;
-    dw.resize(static_cast<size_t>(nv) * nw);
-    survives.assign(static_cast<size_t>(nv) * nw, 0);
-    for (int k = 0; k < nw; ++k) {
-      const int fb = worldFactorStart_[wb + k], fe = worldFactorStart_[wb + k + 1];
-      const float base = worldHasCoefficient_[wb + k] ? worldCoefficient_[wb + k] : 1.0f;
-      for (int j = fb; j < fe; ++j) {
-        const factor& by = factors_[j];
-        float acc = base;
-        if (by.power != 1) acc = static_cast<float>(by.power) * acc;
-        // The constant 0.0 (the variable's own factor alone, at power 1) is left out.
-        if (fe - fb == 1 && by.power == 1 && acc == 0.0f) continue;
-        for (int f = fb; f < fe; ++f) {
-          if (f != j)
-            acc = acc * factorValue(x[factors_[f].var], factors_[f].power);
-          else if (by.power != 1)
-            acc = acc * factorValue(x[by.var], by.power - 1);
-        }
-        const size_t d = static_cast<size_t>(by.q) * nw + k;
-        dw[d] = acc;
-        survives[d] = 1;
-      }
+void compiledSystem::evaluateStructure(const structure& st, float* derivatives) {
+  const int nw = st.worldCount;
+  const float* power = powerTable_.data();
+  const float* coefficient = worldCoefficient_.data() + st.worldBegin;
+  const int* factorStart = worldFactorStart_.data() + st.worldBegin;
+  const factor* factors = factors_.data();
+  weight_.resize(nw);
+  float* w = weight_.data();
+  for (int k = 0; k < nw; ++k) {
+    float acc = coefficient[k];
+    for (int f = factorStart[k]; f < factorStart[k + 1]; ++f) acc = acc * power[factors[f].slot];
+    w[k] = acc;
+  }
+  // The divisor: all weights, folded from the first.
+  float b = w[0];
+  for (int k = 1; k < nw; ++k) b = b + w[k];
+  const int ne = st.entryCount;
+  const int* memberCount = entryMemberCount_.data() + st.entryBegin;
+  const int* matchStart = matchStart_.data() + st.entryBegin;
+  const int* matchList = matchList_.data();
+  numerator_.resize(ne);
+  float* numerator = numerator_.data();
+  float* quotient = quotientValue_.data() + st.entryBegin;
+  for (int e = 0; e < ne; ++e) {
+    int i = matchStart[e];
+    float a = w[matchList[i]];
+    for (++i; i < matchStart[e + 1]; ++i) a = a + w[matchList[i]];
+    numerator[e] = a;
+    float t = a / b;
+    if (memberCount[e] > 1) t = static_cast<float>(memberCount[e]) * t;
+    quotient[e] = t;
+  }
+  if (!derivatives) return;
+
+  // Every weight's derivative by each of its variables, per factor of the
+  // structure, and the divisor's derivative: the surviving terms folded in
+  // world order from the first, 0.0 when none.
+  const int nv = st.varCount;
+  const int* vars = structureVar_.data() + st.varBegin;
+  const int* powerStart = powerStart_.data();
+  const int f0 = factorStart[0];
+  const int noOfFactor = factorStart[nw] - f0;
+  factorDerivative_.resize(noOfFactor);
+  factorSurvives_.resize(noOfFactor);
+  divisorDerivative_.assign(nv, 0.0f);
+  divisorStarted_.assign(nv, 0);
+  float* dw = factorDerivative_.data();
+  int* survives = factorSurvives_.data();
+  float* bp = divisorDerivative_.data();
+  int* bpStarted = divisorStarted_.data();
+  for (int k = 0; k < nw; ++k) {
+    const int fb = factorStart[k], fe = factorStart[k + 1];
+    for (int j = fb; j < fe; ++j) {
+      const int q = factors[j].position;
+      const int exponent = factors[j].slot - powerStart[vars[q]];
+      float acc = coefficient[k];
+      if (exponent != 1) acc = static_cast<float>(exponent) * acc;
+      // The constant 0.0 (the variable's own factor alone, at power 1) is left out.
+      survives[j - f0] = !(fe - fb == 1 && exponent == 1 && acc == 0.0f) ? 1 : 0;
+      if (!survives[j - f0]) continue;
+      for (int f = fb; f < fe; ++f) acc = acc * power[factors[f].slot - (f == j ? 1 : 0)];
+      dw[j - f0] = acc;
+      bp[q] = bpStarted[q] ? bp[q] + acc : acc;
+      bpStarted[q] = 1;
     }
-    // The divisor's derivative: the surviving terms, folded from the first; 0.0 when none.
-    bp.resize(nv);
-    for (int q = 0; q < nv; ++q) {
-      float sum = 0.0f;
-      bool any = false;
-      for (int k = 0; k < nw; ++k) {
-        const size_t d = static_cast<size_t>(q) * nw + k;
-        if (!survives[d]) continue;
-        sum = any ? sum + dw[d] : dw[d];
-        any = true;
-      }
-      bp[q] = sum;
-    }
-    const float d = b * b;  // (1.0f * B) * B: the divisor squared
-    float* out = derivativeValue_.data() + st.derivativeOffset;
-    for (int e = 0; e < ne; ++e) {
-      const int ei = st.entryBegin + e;
-      const float a = numerator[e];
-      for (int q = 0; q < nv; ++q) {
-        float ap = 0.0f;
-        bool any = false;
-        for (int i = matchStart_[ei]; i < matchStart_[ei + 1]; ++i) {
-          const size_t dk = static_cast<size_t>(q) * nw + matchList_[i];
-          if (!survives[dk]) continue;
-          ap = any ? ap + dw[dk] : dw[dk];
-          any = true;
-        }
-        const float p = b * ap;
-        const float qq = a * bp[q];
-        float der = (p - qq) / d;
-        if (entryMemberCount_[ei] > 1) der = static_cast<float>(entryMemberCount_[ei]) * der;
-        out[e * nv + q] = der;
+  }
+  // Per entry, the derivative of its numerator likewise over its matching worlds.
+  const size_t terms = static_cast<size_t>(ne) * nv;
+  partial_.assign(terms, 0.0f);
+  partialStarted_.assign(terms, 0);
+  for (int e = 0; e < ne; ++e) {
+    float* ap = partial_.data() + static_cast<size_t>(e) * nv;
+    int* started = partialStarted_.data() + static_cast<size_t>(e) * nv;
+    for (int i = matchStart[e]; i < matchStart[e + 1]; ++i) {
+      const int k = matchList[i];
+      for (int j = factorStart[k] - f0; j < factorStart[k + 1] - f0; ++j) {
+        if (!survives[j]) continue;
+        const int q = factors[f0 + j].position;
+        ap[q] = started[q] ? ap[q] + dw[j] : dw[j];
+        started[q] = 1;
       }
     }
   }
+  // (B A' - A B') / B^2, scaled by the member count.
+  const float d = b * b;  // (1.0f * B) * B: the divisor squared
+  for (int e = 0; e < ne; ++e) {
+    const float a = numerator[e];
+    const float* ap = partial_.data() + static_cast<size_t>(e) * nv;
+    float* out = derivatives + static_cast<size_t>(e) * nv;
+    for (int q = 0; q < nv; ++q) {
+      const float p = b * ap[q];
+      const float qq = a * bp[q];
+      out[q] = p - qq;
+    }
+  }
+  for (size_t i = 0; i < terms; ++i) derivatives[i] = derivatives[i] / d;
+  for (int e = 0; e < ne; ++e) {
+    if (memberCount[e] <= 1) continue;
+    const float count = static_cast<float>(memberCount[e]);
+    float* out = derivatives + static_cast<size_t>(e) * nv;
+    for (int q = 0; q < nv; ++q) out[q] = count * out[q];
+  }
+}
+
+void compiledSystem::evaluateClosedForm(const float* x, bool derivatives) {
   // Closed-form terms: each scaled by its signature's member count in double
   // and rounded once, where the enumeration's quotient is rounded.
   for (const closedStructure& cs : closedStructures_) {
@@ -574,14 +618,18 @@ void compiledSystem::evaluateStructures(const float* x, bool derivatives) {
       for (int q = 0; q < ne; ++q) out[q] = static_cast<float>(m * values.derivative[static_cast<size_t>(e) * ne + q]);
     }
   }
-  lastPoint_.assign(x, x + n_);
 }
 
 void compiledSystem::evaluateF(const float* x, float* f) {
   // The solver asks for F at the point of the Jacobian just evaluated.
   const bool same = lastPoint_.size() == static_cast<size_t>(n_) && n_ > 0 &&
                     std::memcmp(lastPoint_.data(), x, sizeof(float) * n_) == 0;
-  if (!same) evaluateStructures(x, false);
+  if (!same) {
+    evaluatePowers(x);
+    for (const structure& st : structures_) evaluateStructure(st, nullptr);
+    evaluateClosedForm(x, false);
+    lastPoint_.assign(x, x + n_);
+  }
   for (int i = 0; i < n_; ++i) {
     const int s = i / a_;
     float acc = noOfMemberOfSig_[s] * x[i];
@@ -592,12 +640,15 @@ void compiledSystem::evaluateF(const float* x, float* f) {
 }
 
 void compiledSystem::evaluateJacobian(const float* x, float* j) {
-  evaluateStructures(x, true);
+  evaluatePowers(x);
+  evaluateClosedForm(x, true);
   std::fill(j, j + static_cast<size_t>(n_) * n_, 0.0f);
   // d (N(s) x_i) / d x_i is the constant N(s); a term 0.0 when N(s) is 0.
   for (int i = 0; i < n_; ++i) j[static_cast<size_t>(i) * n_ + i] = noOfMemberOfSig_[i / a_];
   // Every entry subtracts its groups' terms in group order (a first term with
-  // a minus sign starts from 0.0, as the sum of the trees does).
+  // a minus sign starts from 0.0, as the sum of the trees does). A structure
+  // is evaluated at its first group; a shared one keeps its terms for the
+  // others.
   for (const quotientGroup& qg : quotientGroups_) {
     if (qg.closed) {
       const closedStructure& cs = closedStructures_[qg.structure];
@@ -614,13 +665,21 @@ void compiledSystem::evaluateJacobian(const float* x, float* j) {
     }
     const structure& st = structures_[qg.structure];
     const int nv = st.varCount;
+    float* values;
+    if (st.derivativeOffset >= 0) {
+      values = derivativeValue_.data() + st.derivativeOffset;
+    } else {
+      derivative_.resize(static_cast<size_t>(st.entryCount) * nv);
+      values = derivative_.data();
+    }
+    if (qg.firstUse) evaluateStructure(st, values);
     const int* vars = structureVar_.data() + st.varBegin;
-    const float* values = derivativeValue_.data() + st.derivativeOffset;
     for (int e = 0; e < st.entryCount; ++e) {
       float* row = j + static_cast<size_t>(entryRow_[st.entryBegin + e]) * n_;
       for (int q = 0; q < nv; ++q) row[vars[q]] = row[vars[q]] - values[e * nv + q];
     }
   }
+  lastPoint_.assign(x, x + n_);
 }
 
 newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0) {

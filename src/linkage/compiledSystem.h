@@ -56,6 +56,8 @@ class compiledSystem : public equationSystem {
   ~compiledSystem() override;
 
   const std::string& error() const { return error_; }
+  // The bytes the system holds.
+  std::size_t footprint() const;
 
   int size() const override { return n_; }
   void evaluateF(const float* x, float* f) override;
@@ -95,9 +97,14 @@ class compiledSystem : public equationSystem {
   bool sameStructure(const structure& st, const groupScratch& s) const;
   void addStructure(const groupScratch& s);
 
-  // Evaluates the weights, divisors and quotient terms of every distinct group
-  // structure at x (and, with derivatives, every group's Jacobian terms).
-  void evaluateStructures(const float* x, bool derivatives);
+  // The powers of every variable that the weights use, at x (see powerTable_).
+  void evaluatePowers(const float* x);
+  // Structure st at the point of the power table: its weights, divisor and
+  // quotient values (into quotientValue_) and, when `derivatives` is not
+  // null, its Jacobian terms, derivatives[e * varCount + q].
+  void evaluateStructure(const structure& st, float* derivatives);
+  // Every closed-form structure at x, with or without derivatives.
+  void evaluateClosedForm(const float* x, bool derivatives);
 
   const equivalenceClass& groups_;
   const std::vector<int>& tupleMap_;
@@ -111,28 +118,32 @@ class compiledSystem : public equationSystem {
   // variables of their weights (ascending) and its quotient entries, as
   // ranges of the arrays below.
   //
-  // Weights: products folded left to right (coefficient first when present).
-  // The derivative of a weight by one of its variables is formed as the
-  // product rule builds it: the coefficient (times the exponent of the
-  // variable), then the other factors, the variable's own factor with its
-  // power lowered (dropped at power 1). A derivative that is the constant
-  // 0.0, or a weight without the variable, counts as zero in a sum and is
-  // left out of it.
+  // Weights: products folded left to right, the coefficient first (a world
+  // without one has 1.0, which multiplies exactly). The derivative of a weight
+  // by one of its variables is formed as the product rule builds it: the
+  // coefficient (times the exponent of the variable), then the other factors,
+  // the variable's own factor with its power lowered (x^0 = 1.0 at power 1).
+  // A derivative that is the constant 0.0, or a weight without the variable,
+  // counts as zero in a sum and is left out of it.
   struct structure {
     int worldBegin, worldCount;
     int varBegin, varCount;
     int entryBegin, entryCount;  // entry e is quotient value entryBegin + e
-    size_t derivativeOffset;     // entryCount * varCount values, [e * varCount + q]
+    int uses;                    // groups of this structure
+    // Shared structures keep their Jacobian terms, entryCount * varCount
+    // values at this offset, for the later groups; -1 for the others.
+    long long derivativeOffset;
   };
+  // A factor of a weight: the power table entry of its variable and power,
+  // and the variable's position among its structure's variables.
   struct factor {
-    int var, power;
-    int q;  // the variable's position among its structure's variables
+    int slot, position;
   };
   std::vector<structure> structures_;
-  std::vector<char> worldHasCoefficient_;  // per world
-  std::vector<float> worldCoefficient_;
-  std::vector<int> worldFactorStart_;  // per world, and one more: its factors
+  std::vector<float> worldCoefficient_;  // per world
+  std::vector<int> worldFactorStart_;    // per world, and one more: its factors
   std::vector<factor> factors_;
+  std::vector<int> factorVar_, factorPower_;  // the factors while the system is laid out
   std::vector<int> structureVar_;
   std::vector<int> entryRow_, entryMemberCount_;  // per entry: equation row, members of its signature
   std::vector<int> matchStart_, matchList_;       // per entry, and one more: its matching worlds (local numbers)
@@ -150,17 +161,25 @@ class compiledSystem : public equationSystem {
   struct quotientGroup {
     int structure;
     bool closed;
+    bool firstUse;  // the first group of its structure, which evaluates it
   };
   std::vector<quotientGroup> quotientGroups_;  // the groups with quotient terms, in group order
   std::vector<int> closedGroupStructure_;      // per group: its closed structure, or -1
   std::vector<int> closedFormGroups_;
+  // The powers x_v^0 .. x_v^(highest power of v in a weight) at the current
+  // point, variable v's from powerStart_[v]; each is the previous times x_v,
+  // from 1.0, so an entry is exactly the product of that many factors x_v.
+  std::vector<int> powerStart_;  // per variable, and one more
+  std::vector<float> powerTable_;
   // Values at the last point evaluated.
   std::vector<float> lastPoint_;
   std::vector<float> quotientValue_;                   // per structure entry
-  std::vector<float> derivativeValue_;                 // per structure entry and variable
+  std::vector<float> derivativeValue_;                 // per entry and variable of the shared structures
   std::vector<float> closedValue_, closedDerivative_;  // likewise for the closed structures
-  std::vector<float> weightScratch_, derivativeScratch_, divisorDerivativeScratch_, numerator_;
-  std::vector<char> survivesScratch_;
+  // Scratch of one structure's evaluation.
+  std::vector<float> weight_, factorDerivative_, divisorDerivative_, partial_, numerator_, derivative_;
+  // Flags as int, not char, so that writing them cannot alias the values.
+  std::vector<int> factorSurvives_, divisorStarted_, partialStarted_;
 };
 
 // Prints "Creating the matrix expression...\n" and the per-equation lines that

@@ -1,8 +1,10 @@
 #include "linkage/orderedPool.h"
 
 #include <algorithm>
+#include <utility>
 
-orderedPool::orderedPool(int threads, int window) : window_(static_cast<std::size_t>(std::max(window, 1))) {
+orderedPool::orderedPool(int threads, int window, admission admit)
+    : window_(static_cast<std::size_t>(std::max(window, 1))), admit_(std::move(admit)) {
   for (int w = 0; w < threads; ++w) workers_.emplace_back([this, w] { workerLoop(w); });
 }
 
@@ -42,7 +44,10 @@ void orderedPool::stop() {
 void orderedPool::workerLoop(int worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    workAvailable_.wait(lock, [&] { return stopping_ || (!jobs_.empty() && started_ < released_ + window_); });
+    workAvailable_.wait(lock, [&] {
+      return stopping_ ||
+             (!jobs_.empty() && started_ < released_ + window_ && (!admit_ || admit_(started_ == released_)));
+    });
     if (stopping_) return;
     job work = std::move(jobs_.front());
     jobs_.pop_front();
@@ -52,6 +57,7 @@ void orderedPool::workerLoop(int worker) {
     lock.lock();
     done_[index] = true;
     jobDone_.notify_all();
+    if (admit_) workAvailable_.notify_all();
   }
 }
 

@@ -16,11 +16,17 @@
 // The caller submits jobs, waits for the oldest one (waitFor), uses its
 // result and releases it (release), in order. A job receives the number of its
 // worker (0 .. threads - 1), so that it can use that worker's own scratch.
+//
+// An admission test, when given, is asked under the pool's lock each time a
+// job could start (again whenever a job ends or is released), with whether
+// that job is the oldest one not yet released; the job starts when it says
+// yes. It must say yes to the oldest, so that the caller's wait ends.
 class orderedPool {
  public:
   using job = std::function<void(int worker)>;
+  using admission = std::function<bool(bool oldest)>;
 
-  orderedPool(int threads, int window);
+  orderedPool(int threads, int window, admission admit = {});
   ~orderedPool();  // stops and joins the workers
   orderedPool(const orderedPool&) = delete;
   orderedPool& operator=(const orderedPool&) = delete;
@@ -44,6 +50,7 @@ class orderedPool {
   std::size_t started_ = 0;   // jobs taken by a worker
   std::size_t released_ = 0;  // jobs whose result the caller released
   std::size_t window_;
+  admission admit_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

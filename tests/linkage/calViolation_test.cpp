@@ -6,13 +6,9 @@
 
 namespace {
 
-violateGroup recordsWithProbs(const std::vector<float>& probs) {
-  violateGroup g;
-  for (float p : probs) {
-    violateRecord r;
-    r.prob = p;
-    g.violateTuple.push_back(r);
-  }
+std::vector<linkedTuple> recordsWithProbs(const std::vector<float>& probs) {
+  std::vector<linkedTuple> g;
+  for (float p : probs) g.push_back(linkedTuple{0, p});
   return g;
 }
 
@@ -101,15 +97,19 @@ TEST(ViolationComputation, RecordsStrictlyAboveTheThresholdAndKeepsTheHighest) {
   std::vector<float> maxProb{0.0f, 0.9f};  // an earlier set's higher probability stays
   // World (0,1): x0 * x3; world (1,0): x1 * x2. x = (0.5, 0.5, 0.25, 0.75).
   const std::vector<float> x{0.5f, 0.5f, 0.25f, 0.75f};
-  violateGroup records;
-  findViolationFromNoSignature(conf, sigs, map, records, c, 2, system, x, 0.25f);
-  violateGroup_raiseMaxProb(records, maxProb);
+  std::vector<violateRecord> records;
+  std::vector<linkedTuple> linked;
+  findViolationFromNoSignature(conf, sigs, map, c, 2, system, x, 0.25f, [&](const violateRecord& r) {
+    records.push_back(r);
+    linked.push_back(linkedTuple{r.id, r.prob});
+  });
+  violateGroup_raiseMaxProb(linked, maxProb);
   // member 0 -> 1: 0.125 / 0.5 = 0.25, not above the threshold; member 1 -> 1: 0.75.
-  ASSERT_EQ(records.noOfViolateTuple(), 1);
-  EXPECT_EQ(records.violateTuple[0].id, 1);
-  EXPECT_EQ(records.violateTuple[0].prob, 0.75f);
-  EXPECT_EQ(records.violateTuple[0].dimNo, (std::vector<int>{0}));
-  EXPECT_EQ(records.violateTuple[0].value[0].value, 5);
+  ASSERT_EQ(static_cast<int>(records.size()), 1);
+  EXPECT_EQ(records[0].id, 1);
+  EXPECT_EQ(records[0].prob, 0.75f);
+  EXPECT_EQ(records[0].dimNo, (std::vector<int>{0}));
+  EXPECT_EQ(records[0].value[0].value, 5);
   EXPECT_EQ(maxProb, (std::vector<float>{0.0f, 0.9f}));
 }
 
