@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "linkage/closedForm.h"
 #include "linkage/memoryGate.h"
@@ -354,9 +355,37 @@ struct memoryStream {
   }
 };
 
+// One size's attribute sets while their sets are solved side by side. The
+// next size is built from all of them; from then on every set's signatures
+// are released as soon as the set has been solved, so that two sizes are
+// held at once only while the next one is built.
+struct sharedLevel {
+  sigGroupGroup sets;
+  std::mutex mutex;
+  bool nextBuilt = false;
+  std::vector<char> solvedEarly;  // per set: solved before the next size was built
+
+  explicit sharedLevel(sigGroupGroup built) : sets(std::move(built)), solvedEarly(sets.items.size(), 0) {}
+  // Set `index` has been solved.
+  void solved(int index) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (nextBuilt)
+      sets.items[index] = {};
+    else
+      solvedEarly[index] = 1;
+  }
+  // The next size has been built from these sets.
+  void built() {
+    std::lock_guard<std::mutex> lock(mutex);
+    nextBuilt = true;
+    for (size_t i = 0; i < sets.items.size(); ++i)
+      if (solvedEarly[i]) sets.items[i] = {};
+  }
+};
+
 // One signature set on its way through the pool: its own buffers and result.
 struct setJob {
-  std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
+  std::shared_ptr<sharedLevel> level;  // kept alive until the set has run
   int size = 0, index = 0;
   memoryStream out, violate;
   setOutcome result;
@@ -372,7 +401,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   linkageTotals totals;
   totals.result.maxProb.assign(data.noOfTuple, 0.0f);
   totals.closedFormUsed.assign(groups.noOfEqTuple(), 0);
-  auto level = std::make_shared<const sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
+  auto level = std::make_shared<sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
   const int workers = orderedPool_threadCount(options.threads);
   const bool compress = options.compressViolations;
   // Every record lists the members of its group: with large groups the
@@ -397,7 +426,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
         if (!set.error.empty()) fatalMessage("%s", set.error.c_str());
         totals.take(set);
       }
-      level = std::make_shared<const sigGroupGroup>(
+      level = std::make_shared<sigGroupGroup>(
           sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
     }
   } else {
@@ -405,9 +434,9 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
     memoryGate gate(memoryGate_residentMemory);
     linkageInputs inParallel = in;
     inParallel.gate = &gate;
-    orderedPool pool(workers, 4 * workers, [&gate](bool oldest) { return gate.admit(oldest); });
-    auto submitLevel = [&](const std::shared_ptr<const sigGroupGroup>& sets, int size) {
-      for (int index = 0; index < sets->count(); ++index) {
+    orderedPool pool(workers, (getenv("WIN") ? atoi(getenv("WIN")) : 4) * workers, [&gate](bool oldest) { return gate.admit(oldest); });
+    auto submitLevel = [&](const std::shared_ptr<sharedLevel>& sets, int size) {
+      for (int index = 0; index < sets->sets.count(); ++index) {
         setJob& job = jobs.emplace_back();
         job.level = sets;
         job.size = size;
@@ -424,13 +453,14 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
           } else {
             {
               progressRedirect redirect(job.out.stream);
-              job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index,
-                                             job.level->count(), groups, records);
+              job.result = solveSignatureSet(in, job.level->sets.items[job.index], job.size, job.index,
+                                             job.level->sets.count(), groups, records);
             }
             std::fclose(records);
           }
           job.out.finish();
           job.violate.finish();
+          job.level->solved(job.index);
           job.level.reset();
 #ifdef __GLIBC__
           // What the set freed goes back to the system, so that the gate reads what is held.
@@ -438,7 +468,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
 #endif
         });
       }
-      return sets->count();
+      return sets->sets.count();
     };
     // Emits the oldest `count` sets in order: their lines, their records and
     // their share of the totals.
@@ -465,17 +495,20 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
       }
     };
     int size = 1;
-    int pending = level->count() >= 1 ? submitLevel(level, size) : 0;
+    auto current = std::make_shared<sharedLevel>(std::move(*level));
+    level.reset();
+    int pending = current->sets.count() >= 1 ? submitLevel(current, size) : 0;
     while (pending > 0) {
       // The next size is built and queued before this size is emitted, so
       // the workers never wait for the end of a size.
-      auto next = std::make_shared<const sigGroupGroup>(
-          sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
-      level.reset();
-      const int queued = next->count() >= 1 ? submitLevel(next, size + 1) : 0;
+      auto next = std::make_shared<sharedLevel>(
+          sig_createSignatureGroupFromLowerLevel(current->sets, sampleSize, data.noOfTuple));
+      current->built();
+      current.reset();
+      const int queued = next->sets.count() >= 1 ? submitLevel(next, size + 1) : 0;
       emitOldest(pending);
       pending = queued;
-      level = std::move(next);
+      current = std::move(next);
       ++size;
     }
   }

@@ -27,13 +27,12 @@ bool allHaveSameSignature(const equivalenceTuple& group, const std::vector<int>&
 }
 
 // The signatures a group holds, ascending.
-std::vector<int> heldSignatures(const equivalenceTuple& group, const std::vector<int>& tupleMap) {
-  std::vector<int> held;
+void heldSignatures(const equivalenceTuple& group, const std::vector<int>& tupleMap, std::vector<int>& held) {
+  held.clear();
   for (int t : group.member)
     if (tupleMap[t] != -1 && std::find(held.begin(), held.end(), tupleMap[t]) == held.end())
       held.push_back(tupleMap[t]);
   std::sort(held.begin(), held.end());
-  return held;
 }
 
 }  // namespace
@@ -171,6 +170,7 @@ bool compiledSystem::countWorlds(const linkageBudget& budget, const std::string&
                                  std::vector<double>& worldCount) {
   const int a = a_;
   const int noOfGroup = groups_.noOfEqTuple();
+  std::vector<int> highest(n_, 0), signatures;
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups_.eqTuple[g];
     const int size = group.noOfMember();
@@ -198,7 +198,26 @@ bool compiledSystem::countWorlds(const linkageBudget& budget, const std::string&
     groupKind_[g] = groupKind::enumerated;
     worldCount[g] = std::round(count);
     units += static_cast<long long>(worldCount[g]) * size;
+    if (worldCount[g] < 2) continue;
+    // The power of x(s, v) in a world is the number of members with
+    // signature s given v: at most m(s) and at most the count of v.
+    signatures.clear();
+    for (int t : group.member)
+      if (tupleMap_[t] != -1) signatures.push_back(tupleMap_[t]);
+    std::sort(signatures.begin(), signatures.end());
+    for (size_t i = 0, j = 0; i < signatures.size(); i = j) {
+      while (j < signatures.size() && signatures[j] == signatures[i]) ++j;
+      const int m = static_cast<int>(j - i);
+      for (int v = 0; v < a; ++v) {
+        int& h = highest[v + a * signatures[i]];
+        h = std::max(h, std::min(m, group.noOfEachSen[v]));
+      }
+    }
   }
+  // Each variable's powers 0 .. its highest power in a weight.
+  powerStart_.assign(1, 0);
+  for (int v = 0; v < n_; ++v) powerStart_.push_back(powerStart_.back() + highest[v] + 1);
+  powerTable_.resize(powerStart_.back());
   return true;
 }
 
@@ -219,10 +238,18 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
   std::unordered_map<uint64_t, int> firstOfHash;
   std::vector<int> nextOfHash;
   groupScratch scratch;
+  // (row, constant) or (row, entry) per (signature, value), in equation order.
+  struct slot {
+    int row;
+    float constant;
+    int entry;
+  };
+  std::vector<slot> slots;
+  std::vector<int> held, first, carrying;
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups_.eqTuple[g];
     const int size = group.noOfMember();
-    const std::vector<int> held = heldSignatures(group, tupleMap_);
+    heldSignatures(group, tupleMap_, held);
     // A closed-form group adds one quotient operand per (held signature, value).
     auto addClosedForm = [&]() {
       groupKind_[g] = groupKind::closedForm;
@@ -252,7 +279,8 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
     }
     const double noOfWorlds = worldCount[g];
     // The first member of every held signature, and how many members carry it.
-    std::vector<int> first(held.size(), -1), carrying(held.size(), 0);
+    first.assign(held.size(), -1);
+    carrying.assign(held.size(), 0);
     for (int p = 0; p < size; ++p) {
       const int s = tupleMap_[group.member[p]];
       if (s == -1) continue;
@@ -267,13 +295,7 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
         for (int p : first) scratch.firstValue.push_back(world[p]);
       });
     }
-    // (row, constant) or (row, entry) per (signature, value), in equation order.
-    struct slot {
-      int row;
-      float constant;
-      int entry;
-    };
-    std::vector<slot> slots;
+    slots.clear();
     const int noOfHeld = static_cast<int>(held.size());
     for (int h = 0; h < noOfHeld; ++h) {
       const int m = carrying[h];
@@ -349,8 +371,7 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
   for (auto* v : {&worldFactorStart_, &structureVar_, &entryRow_, &entryMemberCount_, &matchStart_, &matchList_})
     v->shrink_to_fit();
   worldCoefficient_.shrink_to_fit();
-  factorVar_.shrink_to_fit();
-  factorPower_.shrink_to_fit();
+  factors_.shrink_to_fit();
   structures_.shrink_to_fit();
   for (std::vector<operand>& ops : equationOperands_) ops.shrink_to_fit();
   return true;
@@ -364,10 +385,11 @@ bool compiledSystem::sameStructure(const structure& st, const groupScratch& s) c
     if (std::memcmp(&worldCoefficient_[wi], &s.coefficient[k], sizeof(float)) != 0) return false;
     const int fb = worldFactorStart_[wi], noOfFactor = worldFactorStart_[wi + 1] - fb;
     if (noOfFactor != s.factorStart[k + 1] - s.factorStart[k]) return false;
-    for (int f = 0; f < noOfFactor; ++f)
-      if (factorVar_[fb + f] != s.factorVar[s.factorStart[k] + f] ||
-          factorPower_[fb + f] != s.factorPower[s.factorStart[k] + f])
-        return false;
+    // A slot stands for the variable and its power together.
+    for (int f = 0; f < noOfFactor; ++f) {
+      const int f2 = s.factorStart[k] + f;
+      if (factors_[fb + f].slot != powerStart_[s.factorVar[f2]] + s.factorPower[f2]) return false;
+    }
   }
   for (int e = 0; e < st.entryCount; ++e) {
     const int ei = st.entryBegin + e;
@@ -394,10 +416,12 @@ void compiledSystem::addStructure(const groupScratch& s) {
   st.varCount = static_cast<int>(vars.size());
   for (int k = 0; k < s.worldCount(); ++k) {
     worldCoefficient_.push_back(s.coefficient[k]);
-    factorVar_.insert(factorVar_.end(), s.factorVar.begin() + s.factorStart[k], s.factorVar.begin() + s.factorStart[k + 1]);
-    factorPower_.insert(factorPower_.end(), s.factorPower.begin() + s.factorStart[k],
-                        s.factorPower.begin() + s.factorStart[k + 1]);
-    worldFactorStart_.push_back(static_cast<int>(factorVar_.size()));
+    for (int f = s.factorStart[k]; f < s.factorStart[k + 1]; ++f) {
+      const int position =
+          static_cast<int>(std::lower_bound(vars.begin(), vars.end(), s.factorVar[f]) - vars.begin());
+      factors_.push_back(factor{powerStart_[s.factorVar[f]] + s.factorPower[f], position});
+    }
+    worldFactorStart_.push_back(static_cast<int>(factors_.size()));
   }
   st.entryBegin = static_cast<int>(entryRow_.size());
   st.entryCount = s.entryCount();
@@ -427,24 +451,6 @@ void compiledSystem::allocateValues() {
   }
   closedValue_.resize(closedTotal);
   closedDerivative_.resize(closedDerivativeTotal);
-  // Each variable's powers 0 .. its highest power in a weight.
-  std::vector<int> highest(n_, 0);
-  for (size_t f = 0; f < factorVar_.size(); ++f) highest[factorVar_[f]] = std::max(highest[factorVar_[f]], factorPower_[f]);
-  powerStart_.assign(1, 0);
-  for (int v = 0; v < n_; ++v) powerStart_.push_back(powerStart_.back() + highest[v] + 1);
-  powerTable_.resize(powerStart_.back());
-  // The factors as evaluation reads them; the layout's form is no longer needed.
-  factors_.resize(factorVar_.size());
-  for (const structure& st : structures_) {
-    const int* vars = structureVar_.data() + st.varBegin;
-    for (int f = worldFactorStart_[st.worldBegin]; f < worldFactorStart_[st.worldBegin + st.worldCount]; ++f) {
-      const int var = factorVar_[f];
-      factors_[f].slot = powerStart_[var] + factorPower_[f];
-      factors_[f].position = static_cast<int>(std::lower_bound(vars, vars + st.varCount, var) - vars);
-    }
-  }
-  factorVar_ = {};
-  factorPower_ = {};
 }
 
 compiledSystem::~compiledSystem() = default;

@@ -143,7 +143,6 @@ class compiledSystem : public equationSystem {
   std::vector<float> worldCoefficient_;  // per world
   std::vector<int> worldFactorStart_;    // per world, and one more: its factors
   std::vector<factor> factors_;
-  std::vector<int> factorVar_, factorPower_;  // the factors while the system is laid out
   std::vector<int> structureVar_;
   std::vector<int> entryRow_, entryMemberCount_;  // per entry: equation row, members of its signature
   std::vector<int> matchStart_, matchList_;       // per entry, and one more: its matching worlds (local numbers)
