@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 #include "linkage/closedForm.h"
 #include "linkage/memoryGate.h"
@@ -249,6 +248,27 @@ struct linkageInputs {
   memoryGate* gate = nullptr;  // told when a set's system is built, when sets run side by side
 };
 
+// Lists a solved set's records, each with its signature from the tuple map.
+void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatures, const std::vector<int>& tupleMap,
+                 const equivalenceClass& groups, const std::vector<float>& solution,
+                 const std::vector<linkedTuple>& records) {
+  violateRecord r;
+  for (const linkedTuple& t : records) {
+    r.id = t.id;
+    r.senValue = t.senValue;
+    r.prob = t.prob;
+    r.eqID = t.eqID;
+    if (const int s = tupleMap[t.id]; s != -1) {
+      r.dimNo = signatures.items[s].dimNo;
+      r.value = signatures.items[s].content;
+    } else {
+      r.dimNo.clear();
+      r.value.clear();
+    }
+    violateTuple_print(stream, r, in.data, groups, tupleMap, in.a, solution, in.withMemberLines);
+  }
+}
+
 // Solves one signature set over `groups` (only read, so that sets can be
 // solved side by side), writing the progress lines to the calling thread's
 // progress stream and the records to `violateFile`.
@@ -290,18 +310,14 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   result.solved = true;
   result.absolute = violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), in.a, result.relative);
   std::fprintf(out, " Finding Violated tuples from no signatures...");
-  // The records are found twice, counted first (their number leads the
-  // listing) and then listed one by one, so that a set never holds them all.
   findViolationFromNoSignature(in.conf, signatures, tupleMap, groups, in.a, system, solution, in.threshold,
-                               [&](const violateRecord& r) { result.records.push_back(linkedTuple{r.id, r.prob}); });
+                               [&](const violateRecord& r) {
+                                 result.records.push_back(linkedTuple{r.id, r.senValue, r.prob, r.eqID});
+                               });
   const int found = static_cast<int>(result.records.size());
   std::fprintf(out, " (no. of violated tuples = %d)\n", found);
   std::fprintf(out, "No. of violated tuples : %d\n", found);
-  findViolationFromNoSignature(in.conf, signatures, tupleMap, groups, in.a, system, solution, in.threshold,
-                               [&](const violateRecord& r) {
-                                 violateTuple_print(violateFile, r, in.data, groups, tupleMap, in.a, solution,
-                                                    in.withMemberLines);
-                               });
+  listRecords(violateFile, in, signatures, tupleMap, groups, solution, result.records);
   return result;
 }
 
@@ -355,37 +371,9 @@ struct memoryStream {
   }
 };
 
-// One size's attribute sets while their sets are solved side by side. The
-// next size is built from all of them; from then on every set's signatures
-// are released as soon as the set has been solved, so that two sizes are
-// held at once only while the next one is built.
-struct sharedLevel {
-  sigGroupGroup sets;
-  std::mutex mutex;
-  bool nextBuilt = false;
-  std::vector<char> solvedEarly;  // per set: solved before the next size was built
-
-  explicit sharedLevel(sigGroupGroup built) : sets(std::move(built)), solvedEarly(sets.items.size(), 0) {}
-  // Set `index` has been solved.
-  void solved(int index) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (nextBuilt)
-      sets.items[index] = {};
-    else
-      solvedEarly[index] = 1;
-  }
-  // The next size has been built from these sets.
-  void built() {
-    std::lock_guard<std::mutex> lock(mutex);
-    nextBuilt = true;
-    for (size_t i = 0; i < sets.items.size(); ++i)
-      if (solvedEarly[i]) sets.items[i] = {};
-  }
-};
-
 // One signature set on its way through the pool: its own buffers and result.
 struct setJob {
-  std::shared_ptr<sharedLevel> level;  // kept alive until the set has run
+  std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
   int size = 0, index = 0;
   memoryStream out, violate;
   setOutcome result;
@@ -401,7 +389,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   linkageTotals totals;
   totals.result.maxProb.assign(data.noOfTuple, 0.0f);
   totals.closedFormUsed.assign(groups.noOfEqTuple(), 0);
-  auto level = std::make_shared<sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
+  auto level = std::make_shared<const sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
   const int workers = orderedPool_threadCount(options.threads);
   const bool compress = options.compressViolations;
   // Every record lists the members of its group: with large groups the
@@ -426,17 +414,18 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
         if (!set.error.empty()) fatalMessage("%s", set.error.c_str());
         totals.take(set);
       }
-      level = std::make_shared<sigGroupGroup>(
+      level = std::make_shared<const sigGroupGroup>(
           sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
     }
   } else {
     std::deque<setJob> jobs;  // stable addresses; the oldest at index `emitted`
+    size_t emitted = 0;
     memoryGate gate(memoryGate_residentMemory);
     linkageInputs inParallel = in;
     inParallel.gate = &gate;
-    orderedPool pool(workers, (getenv("WIN") ? atoi(getenv("WIN")) : 4) * workers, [&gate](bool oldest) { return gate.admit(oldest); });
-    auto submitLevel = [&](const std::shared_ptr<sharedLevel>& sets, int size) {
-      for (int index = 0; index < sets->sets.count(); ++index) {
+    orderedPool pool(workers, 4 * workers, [&gate](bool oldest) { return gate.admit(oldest); });
+    auto submitLevel = [&](const std::shared_ptr<const sigGroupGroup>& sets, int size) {
+      for (int index = 0; index < sets->count(); ++index) {
         setJob& job = jobs.emplace_back();
         job.level = sets;
         job.size = size;
@@ -453,14 +442,13 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
           } else {
             {
               progressRedirect redirect(job.out.stream);
-              job.result = solveSignatureSet(in, job.level->sets.items[job.index], job.size, job.index,
-                                             job.level->sets.count(), groups, records);
+              job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index,
+                                             job.level->count(), groups, records);
             }
             std::fclose(records);
           }
           job.out.finish();
           job.violate.finish();
-          job.level->solved(job.index);
           job.level.reset();
 #ifdef __GLIBC__
           // What the set freed goes back to the system, so that the gate reads what is held.
@@ -468,11 +456,11 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
 #endif
         });
       }
-      return sets->sets.count();
+      return sets->count();
     };
     // Emits the oldest `count` sets in order: their lines, their records and
     // their share of the totals.
-    size_t emitted = 0;
+
     auto emitOldest = [&](int count) {
       for (int k = 0; k < count; ++k, ++emitted) {
         pool.waitFor(emitted);
@@ -494,22 +482,14 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
         pool.release();
       }
     };
-    int size = 1;
-    auto current = std::make_shared<sharedLevel>(std::move(*level));
-    level.reset();
-    int pending = current->sets.count() >= 1 ? submitLevel(current, size) : 0;
-    while (pending > 0) {
-      // The next size is built and queued before this size is emitted, so
-      // the workers never wait for the end of a size.
-      auto next = std::make_shared<sharedLevel>(
-          sig_createSignatureGroupFromLowerLevel(current->sets, sampleSize, data.noOfTuple));
-      current->built();
-      current.reset();
-      const int queued = next->sets.count() >= 1 ? submitLevel(next, size + 1) : 0;
-      emitOldest(pending);
-      pending = queued;
-      current = std::move(next);
-      ++size;
+    // A size's sets are all solved and emitted before the next size is built
+    // from them, as in the serial run: the signatures of two sizes are then
+    // held together only while the next one is built, when no set is being
+    // solved. (Building the next size early would keep the workers busy at
+    // the end of a size, at the cost of holding both sizes all along.)
+    for (int size = 1; level->count() >= 1; ++size) {
+      emitOldest(submitLevel(level, size));
+      level = std::make_shared<const sigGroupGroup>(sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
     }
   }
 

@@ -25,11 +25,13 @@ struct violateTuple {
 
 using violateRecord = violateTuple;
 
-// A record as the run's totals take it: its tuple and probability. A set's
-// records are listed as they are found and kept only in this form.
+// A record as the run keeps it until it is listed and counted: the tuple,
+// value, probability and group (the signature follows from the tuple).
 struct linkedTuple {
   int id;
+  int senValue;
   float prob;
+  int eqID;
 };
 
 // Running statistics over the signature sets with at least one record.

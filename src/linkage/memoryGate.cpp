@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 memoryGate::memoryGate(reading resident) : resident_(std::move(resident)), start_(resident_()) {}
@@ -13,10 +12,8 @@ bool memoryGate::admit(bool oldest) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!oldest) {
     if (builtCount_ == 0) return false;
-    static const double A = getenv("GA") ? atof(getenv("GA")) : 2, B = getenv("GB") ? atof(getenv("GB")) : 2, C = getenv("GC") ? atof(getenv("GC")) : 2;
-    const std::size_t expected = C * largest_;
-    const std::size_t ceiling = A * start_ + B * largest_;
-    { const size_t r = resident_(); if (getenv("GATEDBG")) fprintf(stderr, "GATE r=%zu exp=%zu pend=%d ceil=%zu start=%zu\n", r, expected, pending_, ceiling, start_); if (r + expected * static_cast<std::size_t>(pending_ + 1) > ceiling) return false; }
+    const std::size_t ceiling = 2 * start_ + roomForLargest * largest_;
+    if (resident_() + largest_ * static_cast<std::size_t>(pending_ + 1) > ceiling) return false;
   }
   ++pending_;
   return true;
@@ -26,7 +23,7 @@ void memoryGate::built(std::size_t footprint) {
   std::lock_guard<std::mutex> lock(mutex_);
   --pending_;
   ++builtCount_;
-  largest_ = std::max(largest_, footprint); if (getenv("GATEDBG")) fprintf(stderr, "BUILT %zu\n", footprint);
+  largest_ = std::max(largest_, footprint);
 }
 
 std::size_t memoryGate_residentMemory() {

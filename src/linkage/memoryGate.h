@@ -5,24 +5,29 @@
 #include <mutex>
 
 // Decides when one more signature set may start beside those being solved,
-// so that solving in parallel holds at most about twice the memory a serial
-// run holds: a serial run peaks at what the run held when the linkage began
-// plus its largest set, and the sets in flight here are admitted only while
-// the resident memory stays within twice that.
+// so that solving side by side holds about as much memory again as a serial
+// run, not as much again per worker thread.
 //
-// A set counts as pending from its admission until its system is built (or
-// the set ends without one); each pending set is expected to add twice the
-// largest system built so far (its buffers and scratch beside the system
-// itself). Until a first system has been built only the oldest set starts,
-// since there is nothing to expect from.
+// A serial run holds what the run held when the linkage began (its data and
+// groups) plus the signatures of the sizes at hand plus one set's system; the
+// sets in flight here are admitted while the resident memory stays below a
+// ceiling of twice what was held at the start plus room for
+// `roomForLargest` systems as large as the largest built so far. A set counts
+// as pending from its admission until its system is built (or the set ends
+// without one), and each pending set is expected to add as much as that
+// largest system. Until a first system has been built only the oldest set
+// starts, since there is nothing to expect from; the oldest set not yet
+// emitted always starts, so that the run goes on.
 class memoryGate {
  public:
   using reading = std::function<std::size_t()>;
-  // `resident` reads the resident memory in bytes; the first reading is the
+  static constexpr std::size_t roomForLargest = 8;
+
+  // `resident` reads the resident memory in bytes; its first reading is the
   // run's at the start.
   explicit memoryGate(reading resident);
 
-  // The pool's admission test: always yes for the oldest set.
+  // The pool's admission test (yes for the oldest set).
   bool admit(bool oldest);
   // The set's system has been built, holding `footprint` bytes (0: the set
   // ended without one).

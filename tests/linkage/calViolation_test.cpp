@@ -8,7 +8,7 @@ namespace {
 
 std::vector<linkedTuple> recordsWithProbs(const std::vector<float>& probs) {
   std::vector<linkedTuple> g;
-  for (float p : probs) g.push_back(linkedTuple{0, p});
+  for (float p : probs) g.push_back(linkedTuple{0, 1, p, 0});
   return g;
 }
 
@@ -101,7 +101,7 @@ TEST(ViolationComputation, RecordsStrictlyAboveTheThresholdAndKeepsTheHighest) {
   std::vector<linkedTuple> linked;
   findViolationFromNoSignature(conf, sigs, map, c, 2, system, x, 0.25f, [&](const violateRecord& r) {
     records.push_back(r);
-    linked.push_back(linkedTuple{r.id, r.prob});
+    linked.push_back(linkedTuple{r.id, r.senValue, r.prob, r.eqID});
   });
   violateGroup_raiseMaxProb(linked, maxProb);
   // member 0 -> 1: 0.125 / 0.5 = 0.25, not above the threshold; member 1 -> 1: 0.75.
