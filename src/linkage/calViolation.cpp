@@ -1,7 +1,8 @@
 #include "linkage/calViolation.h"
 
-#include <algorithm>
 #include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -183,8 +184,7 @@ void violateGroup_raiseMaxProb(const std::vector<linkedTuple>& records, std::vec
     if (r.prob > maxProb[r.id]) maxProb[r.id] = r.prob;
 }
 
-void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
-                        const std::vector<int>& tupleMap, int a, const std::vector<float>& solution, bool withMembers) {
+void violateTuple_printHeader(FILE* stream, const violateTuple& record, const dataSet& data) {
   std::fprintf(stream, " ----------------------------\n");
   std::fprintf(stream, "  id = %d  ", record.id);
   std::fprintf(stream, " (");
@@ -197,7 +197,11 @@ void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet&
   for (int i = 0; i < record.noOfAttr(); ++i)
     std::fprintf(stream, "    (dimNo=%d, value=%d) ", record.dimNo[i], record.value[i].value);
   std::fprintf(stream, "\n");
-  if (!withMembers) return;
+}
+
+void violateTuple_printMembers(FILE* stream, const violateTuple& record, const dataSet& data,
+                               const equivalenceClass& groups, const std::vector<int>& tupleMap, int a,
+                               const std::vector<float>& solution) {
   const equivalenceTuple& group = groups.eqTuple[record.eqID];
   for (int i = 0; i < group.noOfMember(); ++i) {
     const int t = group.member[i];
@@ -248,11 +252,50 @@ struct linkageInputs {
   memoryGate* gate = nullptr;  // told when a set's system is built, when sets run side by side
 };
 
+// An in-memory stream, released with its buffer. Opened by the job that
+// writes it, so that only the sets being solved or waiting to be emitted
+// hold buffers.
+struct memoryStream {
+  char* buffer = nullptr;
+  size_t length = 0;
+  FILE* stream = nullptr;
+  memoryStream() = default;
+  ~memoryStream() {
+    if (stream) std::fclose(stream);
+    std::free(buffer);
+  }
+  memoryStream(const memoryStream&) = delete;
+  memoryStream& operator=(const memoryStream&) = delete;
+  bool open() {
+    stream = open_memstream(&buffer, &length);
+    return stream != nullptr;
+  }
+  // Back to no stream and no buffer.
+  void reset() {
+    finish();
+    std::free(buffer);
+    buffer = nullptr;
+    length = 0;
+  }
+  // Closes the stream; buffer and length then hold everything written.
+  void finish() {
+    if (stream) std::fclose(stream);
+    stream = nullptr;
+  }
+  void copyTo(FILE* to) const {
+    if (length > 0) std::fwrite(buffer, 1, length, to);
+  }
+};
+
 // Lists a solved set's records, each with its signature from the tuple map.
+// Records of one group and value come one after another and share their
+// member lines, which are formatted once for them.
 void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatures, const std::vector<int>& tupleMap,
                  const equivalenceClass& groups, const std::vector<float>& solution,
                  const std::vector<linkedTuple>& records) {
   violateRecord r;
+  memoryStream members;
+  int membersOf = -1, membersFor = -1;  // the group and value of the lines in `members`
   for (const linkedTuple& t : records) {
     r.id = t.id;
     r.senValue = t.senValue;
@@ -265,7 +308,17 @@ void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatur
       r.dimNo.clear();
       r.value.clear();
     }
-    violateTuple_print(stream, r, in.data, groups, tupleMap, in.a, solution, in.withMemberLines);
+    violateTuple_printHeader(stream, r, in.data);
+    if (!in.withMemberLines) continue;
+    if (t.eqID != membersOf || t.senValue != membersFor) {
+      members.reset();
+      if (!members.open()) fatalMessage("Out of memory while listing the linked tuples.\n");
+      violateTuple_printMembers(members.stream, r, in.data, groups, tupleMap, in.a, solution);
+      members.finish();
+      membersOf = t.eqID;
+      membersFor = t.senValue;
+    }
+    members.copyTo(stream);
   }
 }
 
@@ -343,34 +396,6 @@ struct linkageTotals {
   }
 };
 
-// An in-memory stream, released with its buffer. Opened by the job that
-// writes it, so that only the sets being solved or waiting to be emitted
-// hold buffers.
-struct memoryStream {
-  char* buffer = nullptr;
-  size_t length = 0;
-  FILE* stream = nullptr;
-  memoryStream() = default;
-  ~memoryStream() {
-    if (stream) std::fclose(stream);
-    std::free(buffer);
-  }
-  memoryStream(const memoryStream&) = delete;
-  memoryStream& operator=(const memoryStream&) = delete;
-  bool open() {
-    stream = open_memstream(&buffer, &length);
-    return stream != nullptr;
-  }
-  // Closes the stream; buffer and length then hold everything written.
-  void finish() {
-    if (stream) std::fclose(stream);
-    stream = nullptr;
-  }
-  void copyTo(FILE* to) const {
-    if (length > 0) std::fwrite(buffer, 1, length, to);
-  }
-};
-
 // One signature set on its way through the pool: its own buffers and result.
 struct setJob {
   std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
@@ -442,8 +467,8 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
           } else {
             {
               progressRedirect redirect(job.out.stream);
-              job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index,
-                                             job.level->count(), groups, records);
+              job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index, job.level->count(),
+                                             groups, records);
             }
             std::fclose(records);
           }
@@ -482,14 +507,30 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
         pool.release();
       }
     };
-    // A size's sets are all solved and emitted before the next size is built
-    // from them, as in the serial run: the signatures of two sizes are then
-    // held together only while the next one is built, when no set is being
-    // solved. (Building the next size early would keep the workers busy at
-    // the end of a size, at the cost of holding both sizes all along.)
-    for (int size = 1; level->count() >= 1; ++size) {
-      emitOldest(submitLevel(level, size));
-      level = std::make_shared<const sigGroupGroup>(sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
+    // The next size is built from this one once every set of this size has
+    // started, and queued behind them: the workers then go on into the next
+    // size while the last sets of this one finish, and the signatures of two
+    // sizes are held together only for that end of a size, when few sets are
+    // being solved, rather than all along.
+    int size = 1;
+    size_t levelEnd = submitLevel(level, size);  // this size's sets end at this position
+    std::shared_ptr<const sigGroupGroup> next;
+    size_t nextEnd = levelEnd;
+    auto queueNext = [&] {
+      next = std::make_shared<const sigGroupGroup>(
+          sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
+      nextEnd = levelEnd + submitLevel(next, size + 1);
+    };
+    while (emitted < levelEnd) {
+      if (!next && pool.startedCount() >= levelEnd) queueNext();
+      emitOldest(1);
+      if (emitted == levelEnd) {
+        if (!next) queueNext();
+        level = std::move(next);
+        next.reset();
+        ++size;
+        levelEnd = nextEnd;
+      }
     }
   }
 

@@ -100,10 +100,11 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
                                   const std::function<void(const violateRecord&)>& visit);
 // maxProb[id] <- prob for every record, in record order, whose prob exceeds it.
 void violateGroup_raiseMaxProb(const std::vector<linkedTuple>& records, std::vector<float>& maxProb);
-// A record, with the lines of its group's members unless withMembers is false.
-void violateTuple_print(FILE* stream, const violateTuple& record, const dataSet& data, const equivalenceClass& groups,
-                        const std::vector<int>& tupleMap, int a, const std::vector<float>& solution,
-                        bool withMembers = true);
+// A record's own lines, and the lines of its group's members.
+void violateTuple_printHeader(FILE* stream, const violateTuple& record, const dataSet& data);
+void violateTuple_printMembers(FILE* stream, const violateTuple& record, const dataSet& data,
+                               const equivalenceClass& groups, const std::vector<int>& tupleMap, int a,
+                               const std::vector<float>& solution);
 
 // The linkage attack over every signature set, size 1 upwards; writes the
 // records to `violateFile` and the statistics to "violateStat.txt", and

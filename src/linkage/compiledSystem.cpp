@@ -417,8 +417,7 @@ void compiledSystem::addStructure(const groupScratch& s) {
   for (int k = 0; k < s.worldCount(); ++k) {
     worldCoefficient_.push_back(s.coefficient[k]);
     for (int f = s.factorStart[k]; f < s.factorStart[k + 1]; ++f) {
-      const int position =
-          static_cast<int>(std::lower_bound(vars.begin(), vars.end(), s.factorVar[f]) - vars.begin());
+      const int position = static_cast<int>(std::lower_bound(vars.begin(), vars.end(), s.factorVar[f]) - vars.begin());
       factors_.push_back(factor{powerStart_[s.factorVar[f]] + s.factorPower[f], position});
     }
     worldFactorStart_.push_back(static_cast<int>(factors_.size()));
@@ -458,9 +457,9 @@ compiledSystem::~compiledSystem() = default;
 std::size_t compiledSystem::footprint() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   std::size_t total = bytes(groupKind_) + bytes(noOfMemberOfSig_) + bytes(structures_) + bytes(worldCoefficient_) +
-                      bytes(powerStart_) + bytes(powerTable_) + bytes(worldFactorStart_) + bytes(factors_) + bytes(structureVar_) +
-                      bytes(entryRow_) + bytes(entryMemberCount_) + bytes(matchStart_) + bytes(matchList_) +
-                      bytes(equationOperands_) + bytes(closedStructures_) + bytes(quotientGroups_) +
+                      bytes(powerStart_) + bytes(powerTable_) + bytes(worldFactorStart_) + bytes(factors_) +
+                      bytes(structureVar_) + bytes(entryRow_) + bytes(entryMemberCount_) + bytes(matchStart_) +
+                      bytes(matchList_) + bytes(equationOperands_) + bytes(closedStructures_) + bytes(quotientGroups_) +
                       bytes(closedGroupStructure_) + bytes(closedFormGroups_) + bytes(quotientValue_) +
                       bytes(derivativeValue_) + bytes(closedValue_) + bytes(closedDerivative_);
   for (const std::vector<operand>& ops : equationOperands_) total += bytes(ops);
@@ -550,7 +549,10 @@ void compiledSystem::evaluateStructure(const structure& st, float* derivatives) 
   const int noOfFactor = factorStart[nw] - f0;
   factorDerivative_.resize(noOfFactor);
   factorSurvives_.resize(noOfFactor);
-  divisorDerivative_.assign(nv, 0.0f);
+  // Folds start from -0.0, which leaves the first term exactly as it is
+  // (-0.0 + v is v for every v), so that the first term needs no test; a fold
+  // that took no term is 0.0, as its flag tells afterwards.
+  divisorDerivative_.assign(nv, -0.0f);
   divisorStarted_.assign(nv, 0);
   float* dw = factorDerivative_.data();
   int* survives = factorSurvives_.data();
@@ -568,13 +570,15 @@ void compiledSystem::evaluateStructure(const structure& st, float* derivatives) 
       if (!survives[j - f0]) continue;
       for (int f = fb; f < fe; ++f) acc = acc * power[factors[f].slot - (f == j ? 1 : 0)];
       dw[j - f0] = acc;
-      bp[q] = bpStarted[q] ? bp[q] + acc : acc;
+      bp[q] = bp[q] + acc;
       bpStarted[q] = 1;
     }
   }
   // Per entry, the derivative of its numerator likewise over its matching worlds.
   const size_t terms = static_cast<size_t>(ne) * nv;
-  partial_.assign(terms, 0.0f);
+  for (int q = 0; q < nv; ++q)
+    if (!bpStarted[q]) bp[q] = 0.0f;
+  partial_.assign(terms, -0.0f);
   partialStarted_.assign(terms, 0);
   for (int e = 0; e < ne; ++e) {
     float* ap = partial_.data() + static_cast<size_t>(e) * nv;
@@ -584,11 +588,13 @@ void compiledSystem::evaluateStructure(const structure& st, float* derivatives) 
       for (int j = factorStart[k] - f0; j < factorStart[k + 1] - f0; ++j) {
         if (!survives[j]) continue;
         const int q = factors[f0 + j].position;
-        ap[q] = started[q] ? ap[q] + dw[j] : dw[j];
+        ap[q] = ap[q] + dw[j];
         started[q] = 1;
       }
     }
   }
+  for (size_t i = 0; i < terms; ++i)
+    if (!partialStarted_[i]) partial_[i] = 0.0f;
   // (B A' - A B') / B^2, scaled by the member count.
   const float d = b * b;  // (1.0f * B) * B: the divisor squared
   for (int e = 0; e < ne; ++e) {

@@ -95,6 +95,12 @@ int inverse_mR(const mR& A, mR& B) {
       if (mc[k] != 0.0) nonZeroM.push_back(k);
       if (ic[k] != 0.0) nonZeroI.push_back(k);
     }
+    // When more than a quarter of the pivot row is non-zero, the rows are
+    // updated over its whole span instead
+    // (x - f * 0 again leaves a non-zero x as it is), in a loop that the
+    // compiler vectorises.
+    const bool denseM = nonZeroM.size() * 4 > static_cast<size_t>(n - c);
+    const bool denseI = nonZeroI.size() * 4 > static_cast<size_t>(n);
     for (int i = 0; i < n; ++i) {
       if (i == c) continue;
       double* mi = row(m, i);
@@ -102,8 +108,16 @@ int inverse_mR(const mR& A, mR& B) {
       const double f = mi[c];
       if (f == 0.0) continue;
       if (std::isfinite(f)) {
-        for (int k : nonZeroM) mi[k] = mi[k] - f * mc[k];
-        for (int k : nonZeroI) ii[k] = ii[k] - f * ic[k];
+        if (denseM) {
+          for (int k = c; k < n; ++k) mi[k] = mi[k] - f * mc[k];
+        } else {
+          for (int k : nonZeroM) mi[k] = mi[k] - f * mc[k];
+        }
+        if (denseI) {
+          for (int k = 0; k < n; ++k) ii[k] = ii[k] - f * ic[k];
+        } else {
+          for (int k : nonZeroI) ii[k] = ii[k] - f * ic[k];
+        }
         continue;
       }
       for (int k = 0; k < n; ++k) {

@@ -29,6 +29,11 @@ void orderedPool::release() {
   workAvailable_.notify_all();
 }
 
+std::size_t orderedPool::startedCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return started_;
+}
+
 void orderedPool::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

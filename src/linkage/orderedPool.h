@@ -37,6 +37,8 @@ class orderedPool {
   void waitFor(std::size_t index);
   // The caller is done with the oldest job's result: one more job may start.
   void release();
+  // Number of jobs started so far.
+  std::size_t startedCount();
   // Starts no further job and joins the workers after their current jobs.
   void stop();
 
