@@ -21,7 +21,7 @@
 class memoryGate {
  public:
   using reading = std::function<std::size_t()>;
-  static constexpr std::size_t roomForLargest = 8;
+  static constexpr std::size_t roomForLargest = 7;
 
   // `resident` reads the resident memory in bytes; its first reading is the
   // run's at the start.

@@ -68,6 +68,63 @@ TEST(Matrix, InverseOfLargeSystemStaysAccurate) {
   }
 }
 
+// Gauss-Jordan with partial pivoting in double over every column, as written
+// down: the inverse skips zero columns and sweeps dense rows whole, which may
+// only change the sign of a zero.
+std::vector<float> literalInverse(const mR& a) {
+  const int n = a.rows;
+  std::vector<double> m(a.element.begin(), a.element.end()), inv(static_cast<size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) inv[static_cast<size_t>(i) * n + i] = 1.0;
+  for (int c = 0; c < n; ++c) {
+    int p = c;
+    for (int r = c + 1; r < n; ++r)
+      if (std::fabs(m[r * n + c]) > std::fabs(m[p * n + c])) p = r;
+    for (int k = 0; k < n; ++k) {
+      std::swap(m[c * n + k], m[p * n + k]);
+      std::swap(inv[c * n + k], inv[p * n + k]);
+    }
+    const double pivot = m[c * n + c];
+    for (int k = 0; k < n; ++k) {
+      m[c * n + k] /= pivot;
+      inv[c * n + k] /= pivot;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (i == c) continue;
+      const double f = m[i * n + c];
+      for (int k = 0; k < n; ++k) {
+        m[i * n + k] = m[i * n + k] - f * m[c * n + k];
+        inv[i * n + k] = inv[i * n + k] - f * inv[c * n + k];
+      }
+    }
+  }
+  return std::vector<float>(inv.begin(), inv.end());
+}
+
+TEST(Matrix, InverseEqualsTheLiteralEliminationOnSparseAndDenseMatrices) {
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f), share(0.0f, 1.0f);
+  int compared = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = 1 + trial % 40;
+    // From almost empty (blocks of a Jacobian) to full, with negative pivots.
+    const float density = 0.05f + 0.95f * static_cast<float>(trial % 7) / 6.0f;
+    mR a(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        a.at(i, j) = i == j ? value(rng) + (value(rng) < 0 ? -4.0f : 4.0f) : share(rng) < density ? value(rng) : 0.0f;
+    mR b;
+    testing::internal::CaptureStdout();
+    const int ok = inverse_mR(a, b);
+    testing::internal::GetCapturedStdout();
+    if (!ok) continue;
+    const std::vector<float> expected = literalInverse(a);
+    for (int k = 0; k < n * n; ++k)
+      ASSERT_EQ(b.element[k], expected[k]) << "trial " << trial << " element " << k;  // 0.0 == -0.0
+    ++compared;
+  }
+  EXPECT_GT(compared, 250);
+}
+
 TEST(Matrix, InverseOfNaNPassesOn) {
   mR b;
   ASSERT_EQ(inverse_mR(matrix(1, 1, {std::nanf("")}), b), 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -35,6 +36,36 @@ TEST(OrderedPool, ResultsAreTakenInOrderAndNoJobRunsBeyondTheWindow) {
     }
   }
   EXPECT_LE(worstLead.load(), window);
+}
+
+TEST(OrderedPool, AnAdmissionTestHoldsBackAllButTheOldest) {
+  // Admitting only the oldest job runs them one at a time, in order.
+  std::atomic<int> running{0}, worst{0};
+  std::vector<int> order;
+  std::vector<bool> askedOldest;
+  {
+    orderedPool pool(4, 8, [&](bool oldest) {
+      askedOldest.push_back(oldest);
+      return oldest;
+    });
+    for (int i = 0; i < 6; ++i)
+      pool.submit([&, i](int) {
+        const int now = ++running;
+        int seen = worst.load();
+        while (now > seen && !worst.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        order.push_back(i);
+        --running;
+      });
+    for (int i = 0; i < 6; ++i) {
+      pool.waitFor(i);
+      pool.release();
+    }
+  }
+  EXPECT_EQ(worst.load(), 1);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_NE(std::find(askedOldest.begin(), askedOldest.end(), false), askedOldest.end());
 }
 
 TEST(OrderedPool, StopDropsTheJobsNotStarted) {

@@ -1,0 +1,39 @@
+#include "linkage/memoryGate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::size_t MB = 1 << 20;
+
+TEST(MemoryGate, AdmitsBesideOthersWhileTheResidentMemoryLeavesRoom) {
+  std::size_t resident = 10 * MB;  // at the start
+  memoryGate gate([&] { return resident; });
+  // Nothing built yet: only the oldest set starts.
+  EXPECT_FALSE(gate.admit(false));
+  EXPECT_TRUE(gate.admit(true));
+  gate.built(1 * MB);  // ceiling now 2 * 10 + 7 * 1 = 27 MB, one set expected to add 1 MB
+  resident = 20 * MB;
+  EXPECT_TRUE(gate.admit(false));  // 20 + 1 pending one
+  EXPECT_TRUE(gate.admit(false));  // 20 + 2
+  resident = 25 * MB;
+  EXPECT_FALSE(gate.admit(false));  // 25 + 3 > 27: the two pending sets have not shown yet
+  EXPECT_TRUE(gate.admit(true));    // the oldest always starts
+  gate.built(0);
+  gate.built(0);
+  gate.built(0);
+  EXPECT_TRUE(gate.admit(false));  // 25 + 1
+  resident = 40 * MB;
+  EXPECT_FALSE(gate.admit(false));
+  gate.built(4 * MB);               // a larger system: more room (2 * 10 + 7 * 4 = 48), more expected (4 per set)
+  EXPECT_TRUE(gate.admit(false));   // 40 + 4
+  EXPECT_FALSE(gate.admit(false));  // 40 + 8
+}
+
+TEST(MemoryGate, ReadsThisProcesssResidentMemory) {
+  const std::size_t now = memoryGate_residentMemory();
+  EXPECT_GT(now, 0u);
+  EXPECT_LT(now, std::size_t{1} << 40);
+}
+
+}  // namespace
