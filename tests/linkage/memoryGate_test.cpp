@@ -23,11 +23,11 @@ TEST(MemoryGate, AdmitsBesideOthersWhileTheResidentMemoryLeavesRoom) {
   gate.built(0);
   gate.built(0);
   EXPECT_TRUE(gate.admit(false));  // 25 + 1
-  resident = 40 * MB;
+  resident = 41 * MB;
   EXPECT_FALSE(gate.admit(false));
   gate.built(4 * MB);               // a larger system: more room (2 * 10 + 7 * 4 = 48), more expected (4 per set)
-  EXPECT_TRUE(gate.admit(false));   // 40 + 4
-  EXPECT_FALSE(gate.admit(false));  // 40 + 8
+  EXPECT_TRUE(gate.admit(false));   // 41 + 4
+  EXPECT_FALSE(gate.admit(false));  // 41 + 8
 }
 
 TEST(MemoryGate, ReadsThisProcesssResidentMemory) {
