@@ -445,6 +445,12 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   } else {
     std::deque<setJob> jobs;  // stable addresses; the oldest at index `emitted`
     size_t emitted = 0;
+#ifdef __GLIBC__
+    // Blocks from 64 KB on are mapped on their own, so that what a set frees
+    // goes back to the system at once (and the gate reads what is held)
+    // rather than staying with the thread that freed it.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
     memoryGate gate(memoryGate_residentMemory);
     linkageInputs inParallel = in;
     inParallel.gate = &gate;
