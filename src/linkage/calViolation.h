@@ -117,8 +117,9 @@ void violateTuple_printMembers(FILE* stream, const violateTuple& record, const d
 // set writing its standard-output lines and records into buffers of its own
 // that are emitted in set order, and the statistics, error sums and per-tuple
 // maxima are combined in set order, so every output is byte for byte the
-// serial run's. With 1 the sets are solved one after another on the calling
-// thread, writing straight to standard output and `violateFile`.
+// serial run's. How many sets run at once is also bounded by the memory they
+// hold (memoryGate.h). With 1 the sets are solved one after another on the
+// calling thread, writing straight to standard output and `violateFile`.
 //
 // With options.compressViolations the records of every set go to
 // `violateFile` as one gzip member (none for a set without records), the same
