@@ -147,12 +147,10 @@ double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, co
   return absolute / S / a;
 }
 
-void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, const std::vector<int>& tupleMap,
-                                  const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold,
-                                  const std::function<void(const violateRecord&)>& visit) {
+void findViolationFromNoSignature(const config& conf, const equivalenceClass& groups, int a,
+                                  const compiledSystem& system, const std::vector<float>& solution, float threshold,
+                                  std::vector<linkedTuple>& records) {
   std::vector<float> prob;
-  violateRecord r;
   for (int g = 0; g < groups.noOfEqTuple(); ++g) {
     if (!system.hasWorlds(g)) continue;
     const equivalenceTuple& group = groups.eqTuple[g];
@@ -160,22 +158,25 @@ void findViolationFromNoSignature(const config& conf, const sigGroup& signatures
     for (int p = 0; p < group.noOfMember(); ++p) {
       for (int v = 0; v < a; ++v) {
         if (v < conf.senLow || v > conf.senHigh) continue;
-        if (!(prob[static_cast<size_t>(p) * a + v] > threshold)) continue;
-        const int id = group.member[p];
-        r.id = id;
-        r.senValue = v;
-        r.prob = prob[static_cast<size_t>(p) * a + v];
-        r.eqID = g;
-        if (const int s = tupleMap[id]; s != -1) {
-          r.dimNo = signatures.items[s].dimNo;
-          r.value = signatures.items[s].content;
-        } else {
-          r.dimNo.clear();
-          r.value.clear();
-        }
-        visit(r);
+        const float linked = prob[static_cast<size_t>(p) * a + v];
+        if (linked > threshold) records.push_back(linkedTuple{group.member[p], v, linked, g});
       }
     }
+  }
+}
+
+void violateRecord_fill(violateRecord& r, const linkedTuple& t, const sigGroup& signatures,
+                        const std::vector<int>& tupleMap) {
+  r.id = t.id;
+  r.senValue = t.senValue;
+  r.prob = t.prob;
+  r.eqID = t.eqID;
+  if (const int s = tupleMap[t.id]; s != -1) {
+    r.dimNo = signatures.items[s].dimNo;
+    r.value = signatures.items[s].content;
+  } else {
+    r.dimNo.clear();
+    r.value.clear();
   }
 }
 
@@ -260,10 +261,7 @@ struct memoryStream {
   size_t length = 0;
   FILE* stream = nullptr;
   memoryStream() = default;
-  ~memoryStream() {
-    if (stream) std::fclose(stream);
-    std::free(buffer);
-  }
+  ~memoryStream() { reset(); }
   memoryStream(const memoryStream&) = delete;
   memoryStream& operator=(const memoryStream&) = delete;
   bool open() {
@@ -297,17 +295,7 @@ void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatur
   memoryStream members;
   int membersOf = -1, membersFor = -1;  // the group and value of the lines in `members`
   for (const linkedTuple& t : records) {
-    r.id = t.id;
-    r.senValue = t.senValue;
-    r.prob = t.prob;
-    r.eqID = t.eqID;
-    if (const int s = tupleMap[t.id]; s != -1) {
-      r.dimNo = signatures.items[s].dimNo;
-      r.value = signatures.items[s].content;
-    } else {
-      r.dimNo.clear();
-      r.value.clear();
-    }
+    violateRecord_fill(r, t, signatures, tupleMap);
     violateTuple_printHeader(stream, r, in.data);
     if (!in.withMemberLines) continue;
     if (t.eqID != membersOf || t.senValue != membersFor) {
@@ -363,10 +351,7 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   result.solved = true;
   result.absolute = violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), in.a, result.relative);
   std::fprintf(out, " Finding Violated tuples from no signatures...");
-  findViolationFromNoSignature(in.conf, signatures, tupleMap, groups, in.a, system, solution, in.threshold,
-                               [&](const violateRecord& r) {
-                                 result.records.push_back(linkedTuple{r.id, r.senValue, r.prob, r.eqID});
-                               });
+  findViolationFromNoSignature(in.conf, groups, in.a, system, solution, in.threshold, result.records);
   const int found = static_cast<int>(result.records.size());
   std::fprintf(out, " (no. of violated tuples = %d)\n", found);
   std::fprintf(out, "No. of violated tuples : %d\n", found);
@@ -489,29 +474,26 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
       }
       return sets->count();
     };
-    // Emits the oldest `count` sets in order: their lines, their records and
-    // their share of the totals.
-
-    auto emitOldest = [&](int count) {
-      for (int k = 0; k < count; ++k, ++emitted) {
-        pool.waitFor(emitted);
-        setJob& job = jobs.front();
-        if (job.index == 0) std::printf(" ~~~~ Processing signature of size %d...\n", job.size);
-        job.out.copyTo(stdout);
-        if (!job.result.error.empty()) {
-          pool.stop();
-          fatalMessage("%s", job.result.error.c_str());
-        }
-        if (compress) {
-          job.violate.copyTo(violateFile);
-        } else if (!gunzipTo(job.violate.buffer, job.violate.length, violateFile)) {
-          pool.stop();
-          fatalMessage("Out of memory while buffering the violation listing.\n");
-        }
-        totals.take(job.result);
-        jobs.pop_front();
-        pool.release();
+    // Emits the oldest set: its lines, its records and its share of the totals.
+    auto emitOldest = [&] {
+      pool.waitFor(emitted);
+      setJob& job = jobs.front();
+      if (job.index == 0) std::printf(" ~~~~ Processing signature of size %d...\n", job.size);
+      job.out.copyTo(stdout);
+      if (!job.result.error.empty()) {
+        pool.stop();
+        fatalMessage("%s", job.result.error.c_str());
       }
+      if (compress) {
+        job.violate.copyTo(violateFile);
+      } else if (!gunzipTo(job.violate.buffer, job.violate.length, violateFile)) {
+        pool.stop();
+        fatalMessage("Out of memory while buffering the violation listing.\n");
+      }
+      totals.take(job.result);
+      jobs.pop_front();
+      pool.release();
+      ++emitted;
     };
     // The next size is built from this one once every set of this size has
     // started, and queued behind them: the workers then go on into the next
@@ -529,7 +511,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
     };
     while (emitted < levelEnd) {
       if (!next && pool.startedCount() >= levelEnd) queueNext();
-      emitOldest(1);
+      emitOldest();
       if (emitted == levelEnd) {
         if (!next) queueNext();
         level = std::move(next);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,13 +90,16 @@ std::vector<float> calViolation_getInitialVector(const equivalenceClass& groups,
 // Returns the absolute difference; the relative one goes to `relative`.
 double violate_calculateRealEstDiff(const std::vector<float>& trueProportion, const std::vector<float>& estimate, int S,
                                     int a, double& relative);
-// Visits the records of one signature set: per group with worlds, per member
+// Appends the records of one signature set: per group with worlds, per member
 // and value inside senLow .. senHigh, in that order, every probability above
-// the threshold. The record passed is valid during the call only.
-void findViolationFromNoSignature(const config& conf, const sigGroup& signatures, const std::vector<int>& tupleMap,
-                                  const equivalenceClass& groups, int a, const compiledSystem& system,
-                                  const std::vector<float>& solution, float threshold,
-                                  const std::function<void(const violateRecord&)>& visit);
+// the threshold.
+void findViolationFromNoSignature(const config& conf, const equivalenceClass& groups, int a,
+                                  const compiledSystem& system, const std::vector<float>& solution, float threshold,
+                                  std::vector<linkedTuple>& records);
+// The record as the listing prints it, with its tuple's signature (none for a
+// tuple without one) from the set's signatures and tuple map.
+void violateRecord_fill(violateRecord& r, const linkedTuple& t, const sigGroup& signatures,
+                        const std::vector<int>& tupleMap);
 // maxProb[id] <- prob for every record, in record order, whose prob exceeds it.
 void violateGroup_raiseMaxProb(const std::vector<linkedTuple>& records, std::vector<float>& maxProb);
 // A record's own lines, and the lines of its group's members.

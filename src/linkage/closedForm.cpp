@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "linkage/possWorld.h"
+
 namespace {
 
 constexpr double kTiny = 1e-40;  // coefficients below kTiny times the largest are dropped
@@ -173,21 +175,9 @@ closedFormShape closedForm_shape(const equivalenceTuple& group, const std::vecto
   closedFormShape shape;
   shape.noOfMember = group.noOfMember();
   shape.noOfOne = group.noOfEachSen[1];
-  for (int t : group.member)
-    if (const int s = tupleMap[t]; s == -1)
-      ++shape.noOfUnsigned;
-    else
-      shape.held.push_back(s);
-  std::sort(shape.held.begin(), shape.held.end());
-  std::vector<int> distinct;
-  for (size_t i = 0; i < shape.held.size(); ++i) {
-    if (i == 0 || shape.held[i] != shape.held[i - 1]) {
-      distinct.push_back(shape.held[i]);
-      shape.count.push_back(0);
-    }
-    ++shape.count.back();
-  }
-  shape.held = std::move(distinct);
+  possWorld_heldSignatures(group, tupleMap, shape.held, shape.count);
+  shape.noOfUnsigned = shape.noOfMember;
+  for (int m : shape.count) shape.noOfUnsigned -= m;
   return shape;
 }
 

@@ -26,13 +26,18 @@ bool allHaveSameSignature(const equivalenceTuple& group, const std::vector<int>&
   return true;
 }
 
-// The signatures a group holds, ascending.
-void heldSignatures(const equivalenceTuple& group, const std::vector<int>& tupleMap, std::vector<int>& held) {
-  held.clear();
-  for (int t : group.member)
-    if (tupleMap[t] != -1 && std::find(held.begin(), held.end(), tupleMap[t]) == held.end())
-      held.push_back(tupleMap[t]);
-  std::sort(held.begin(), held.end());
+// A product folded left to right: the coefficient (if present) first.
+float monomialValue(const worldMonomial& m, const float* x) {
+  size_t i = 0;
+  float acc;
+  if (m.hasCoefficient) {
+    acc = m.coefficient;
+  } else {
+    acc = factorValue(x[m.var[0]], m.power[0]);
+    i = 1;
+  }
+  for (; i < m.var.size(); ++i) acc = acc * factorValue(x[m.var[i]], m.power[i]);
+  return acc;
 }
 
 }  // namespace
@@ -41,18 +46,17 @@ void heldSignatures(const equivalenceTuple& group, const std::vector<int>& tuple
 // world the values given to the first member of every held signature, and the
 // group's quotient entries.
 struct compiledSystem::groupScratch {
-  std::vector<char> hasCoefficient;
-  std::vector<float> coefficient;
+  std::vector<float> coefficient;   // 1.0 for a world without one: its bits tell both
   std::vector<int> factorStart{0};  // per world, and one more
   std::vector<int> factorVar, factorPower;
   std::vector<int> firstValue;  // [k * held + h]
   std::vector<int> entryRow, entryMemberCount;
   std::vector<int> matchStart{0}, matchList;
+  worldMonomial monomial;  // the world being added
 
   int worldCount() const { return static_cast<int>(coefficient.size()); }
   int entryCount() const { return static_cast<int>(entryRow.size()); }
   void clear() {
-    hasCoefficient.clear();
     coefficient.clear();
     factorStart.assign(1, 0);
     factorVar.clear();
@@ -63,45 +67,13 @@ struct compiledSystem::groupScratch {
     matchStart.assign(1, 0);
     matchList.clear();
   }
-  // The weight of one world, formed as possWorld_createMonomialFromOnePossWorld
-  // forms it: the product of n(v)/N over the members without a signature (in
-  // member order), then one variable per (signature, value) pair in order of
-  // the pair's first member, with the pair's multiplicity as power.
+  // The weight of one world, as possWorld_fillMonomial forms it.
   void addWorld(const equivalenceTuple& group, const int* world, int a, const std::vector<int>& tupleMap) {
-    const int n = group.noOfMember();
-    float b = 1.0f;
-    for (int p = 0; p < n; ++p)
-      if (tupleMap[group.member[p]] == -1) b *= static_cast<float>(group.noOfEachSen[world[p]]) / static_cast<float>(n);
-    hasCoefficient.push_back(b != 1.0f ? 1 : 0);
-    coefficient.push_back(b);
-    const size_t begin = factorVar.size();
-    for (int p = 0; p < n; ++p) {
-      const int s = tupleMap[group.member[p]];
-      if (s == -1) continue;
-      const int var = world[p] + a * s;
-      const auto it = std::find(factorVar.begin() + begin, factorVar.end(), var);
-      if (it == factorVar.end()) {
-        factorVar.push_back(var);
-        factorPower.push_back(1);
-      } else {
-        ++factorPower[it - factorVar.begin()];
-      }
-    }
+    possWorld_fillMonomial(group, world, a, tupleMap, monomial);
+    coefficient.push_back(monomial.coefficient);
+    factorVar.insert(factorVar.end(), monomial.var.begin(), monomial.var.end());
+    factorPower.insert(factorPower.end(), monomial.power.begin(), monomial.power.end());
     factorStart.push_back(static_cast<int>(factorVar.size()));
-  }
-  // The weight of world k at x: a product folded left to right, the
-  // coefficient (if present) first.
-  float weight(int k, const float* x) const {
-    int f = factorStart[k];
-    float acc;
-    if (hasCoefficient[k]) {
-      acc = coefficient[k];
-    } else {
-      acc = factorValue(x[factorVar[f]], factorPower[f]);
-      ++f;
-    }
-    for (; f < factorStart[k + 1]; ++f) acc = acc * factorValue(x[factorVar[f]], factorPower[f]);
-    return acc;
   }
   // Identical hashes are compared in full (sameStructure).
   uint64_t hash() const {
@@ -112,7 +84,6 @@ struct compiledSystem::groupScratch {
     for (int k = 0; k < worldCount(); ++k) {
       uint32_t bits;
       std::memcpy(&bits, &coefficient[k], sizeof bits);
-      mix(static_cast<uint32_t>(hasCoefficient[k]));
       mix(bits);
       for (int f = factorStart[k]; f < factorStart[k + 1]; ++f) {
         mix(static_cast<uint32_t>(factorVar[f]));
@@ -170,7 +141,7 @@ bool compiledSystem::countWorlds(const linkageBudget& budget, const std::string&
                                  std::vector<double>& worldCount) {
   const int a = a_;
   const int noOfGroup = groups_.noOfEqTuple();
-  std::vector<int> highest(n_, 0), signatures;
+  std::vector<int> highest(n_, 0), held, carrying;
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups_.eqTuple[g];
     const int size = group.noOfMember();
@@ -201,18 +172,12 @@ bool compiledSystem::countWorlds(const linkageBudget& budget, const std::string&
     if (worldCount[g] < 2) continue;
     // The power of x(s, v) in a world is the number of members with
     // signature s given v: at most m(s) and at most the count of v.
-    signatures.clear();
-    for (int t : group.member)
-      if (tupleMap_[t] != -1) signatures.push_back(tupleMap_[t]);
-    std::sort(signatures.begin(), signatures.end());
-    for (size_t i = 0, j = 0; i < signatures.size(); i = j) {
-      while (j < signatures.size() && signatures[j] == signatures[i]) ++j;
-      const int m = static_cast<int>(j - i);
+    possWorld_heldSignatures(group, tupleMap_, held, carrying);
+    for (size_t h = 0; h < held.size(); ++h)
       for (int v = 0; v < a; ++v) {
-        int& h = highest[v + a * signatures[i]];
-        h = std::max(h, std::min(m, group.noOfEachSen[v]));
+        int& most = highest[v + a * held[h]];
+        most = std::max(most, std::min(carrying[h], group.noOfEachSen[v]));
       }
-    }
   }
   // Each variable's powers 0 .. its highest power in a weight.
   powerStart_.assign(1, 0);
@@ -249,7 +214,7 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
   for (int g = 0; g < noOfGroup; ++g) {
     const equivalenceTuple& group = groups_.eqTuple[g];
     const int size = group.noOfMember();
-    heldSignatures(group, tupleMap_, held);
+    possWorld_heldSignatures(group, tupleMap_, held, carrying);
     // A closed-form group adds one quotient operand per (held signature, value).
     auto addClosedForm = [&]() {
       groupKind_[g] = groupKind::closedForm;
@@ -278,15 +243,13 @@ bool compiledSystem::layOutEquations(const sigGroup& signatures, const linkageBu
       continue;
     }
     const double noOfWorlds = worldCount[g];
-    // The first member of every held signature, and how many members carry it.
+    // The first member of every held signature.
     first.assign(held.size(), -1);
-    carrying.assign(held.size(), 0);
     for (int p = 0; p < size; ++p) {
       const int s = tupleMap_[group.member[p]];
       if (s == -1) continue;
       const size_t h = std::lower_bound(held.begin(), held.end(), s) - held.begin();
       if (first[h] < 0) first[h] = p;
-      ++carrying[h];
     }
     scratch.clear();
     if (noOfWorlds >= 2) {
@@ -485,11 +448,10 @@ void compiledSystem::memberProbabilities(int g, const float* x, std::vector<floa
   if (groupKind_[g] != groupKind::enumerated) return;
   out.assign(static_cast<size_t>(size) * a_, 0.0f);
   float total = 0.0f;
-  groupScratch world;
+  worldMonomial m;
   possWorld_forEachWorld(group.noOfEachSen, a_, size, [&](const int* values) {
-    world.clear();
-    world.addWorld(group, values, a_, tupleMap_);
-    const float w = world.weight(0, x);
+    possWorld_fillMonomial(group, values, a_, tupleMap_, m);
+    const float w = monomialValue(m, x);
     total += w;
     for (int p = 0; p < size; ++p) out[static_cast<size_t>(p) * a_ + values[p]] += w;
   });

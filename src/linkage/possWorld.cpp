@@ -76,6 +76,25 @@ double possWorld_countWorlds(const std::vector<int>& counts, int noOfValue, int 
   return remaining == 0 && n == 0 ? 0 : total;
 }
 
+void possWorld_heldSignatures(const equivalenceTuple& group, const std::vector<int>& tupleMap, std::vector<int>& held,
+                              std::vector<int>& count) {
+  held.clear();
+  count.clear();
+  for (int t : group.member)
+    if (tupleMap[t] != -1) held.push_back(tupleMap[t]);
+  std::sort(held.begin(), held.end());
+  size_t distinct = 0;
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (i > 0 && held[i] == held[distinct - 1]) {
+      ++count.back();
+      continue;
+    }
+    held[distinct++] = held[i];
+    count.push_back(1);
+  }
+  held.resize(distinct);
+}
+
 int possWorld_isAllHaveSameSig(const equivalenceTuple& group) {
   for (size_t i = 1; i < group.sigNo.size(); ++i)
     if (group.sigNo[i] != group.sigNo[0]) return 0;
@@ -87,15 +106,16 @@ std::vector<possWorld> possWorld_createAllPossWorldFromOneEqClass(const equivale
   return possWorld_createAllPossPositionForAllValue(0, group.noOfEachSen, a, group.noOfMember());
 }
 
-worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& group, const possWorld& world, int a,
-                                                       const std::vector<int>& tupleMap) {
+void possWorld_fillMonomial(const equivalenceTuple& group, const int* world, int a, const std::vector<int>& tupleMap,
+                            worldMonomial& m) {
   const int n = group.noOfMember();
-  worldMonomial m;
   float b = 1.0f;
   for (int p = 0; p < n; ++p)
     if (tupleMap[group.member[p]] == -1) b *= static_cast<float>(group.noOfEachSen[world[p]]) / static_cast<float>(n);
   m.hasCoefficient = b != 1.0f;
   m.coefficient = b;
+  m.var.clear();
+  m.power.clear();
   for (int p = 0; p < n; ++p) {
     const int s = tupleMap[group.member[p]];
     if (s == -1) continue;
@@ -108,6 +128,12 @@ worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& g
       ++m.power[it - m.var.begin()];
     }
   }
+}
+
+worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& group, const possWorld& world, int a,
+                                                       const std::vector<int>& tupleMap) {
+  worldMonomial m;
+  possWorld_fillMonomial(group, world.data(), a, tupleMap, m);
   return m;
 }
 

@@ -41,6 +41,10 @@ void possWorld_forEachWorld(const std::vector<int>& counts, int noOfValue, int n
 // (the multinomial coefficient, as a double).
 double possWorld_countWorlds(const std::vector<int>& counts, int noOfValue, int n);
 
+// The signatures the group's members carry (tupleMap: per tuple id its
+// signature, or -1), ascending, and how many members carry each.
+void possWorld_heldSignatures(const equivalenceTuple& group, const std::vector<int>& tupleMap, std::vector<int>& held,
+                              std::vector<int>& count);
 // 1 when every member has the same sigNo (also for an empty group).
 int possWorld_isAllHaveSameSig(const equivalenceTuple& group);
 // The group's worlds: none when every member has the same sigNo.
@@ -58,6 +62,10 @@ struct worldMonomial {
 };
 worldMonomial possWorld_createMonomialFromOnePossWorld(const equivalenceTuple& group, const possWorld& world, int a,
                                                        const std::vector<int>& tupleMap);
+// The same weight written into `m` (its arrays reused), for a world given as
+// its values by position.
+void possWorld_fillMonomial(const equivalenceTuple& group, const int* world, int a, const std::vector<int>& tupleMap,
+                            worldMonomial& m);
 
 // The weight of one world as a term: the product of an optional constant (the product of
 // n(v)/N over the members without a signature, first, only when it differs

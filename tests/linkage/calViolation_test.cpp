@@ -97,19 +97,19 @@ TEST(ViolationComputation, RecordsStrictlyAboveTheThresholdAndKeepsTheHighest) {
   std::vector<float> maxProb{0.0f, 0.9f};  // an earlier set's higher probability stays
   // World (0,1): x0 * x3; world (1,0): x1 * x2. x = (0.5, 0.5, 0.25, 0.75).
   const std::vector<float> x{0.5f, 0.5f, 0.25f, 0.75f};
-  std::vector<violateRecord> records;
-  std::vector<linkedTuple> linked;
-  findViolationFromNoSignature(conf, sigs, map, c, 2, system, x, 0.25f, [&](const violateRecord& r) {
-    records.push_back(r);
-    linked.push_back(linkedTuple{r.id, r.senValue, r.prob, r.eqID});
-  });
-  violateGroup_raiseMaxProb(linked, maxProb);
+  std::vector<linkedTuple> records;
+  findViolationFromNoSignature(conf, c, 2, system, x, 0.25f, records);
+  violateGroup_raiseMaxProb(records, maxProb);
   // member 0 -> 1: 0.125 / 0.5 = 0.25, not above the threshold; member 1 -> 1: 0.75.
   ASSERT_EQ(static_cast<int>(records.size()), 1);
-  EXPECT_EQ(records[0].id, 1);
-  EXPECT_EQ(records[0].prob, 0.75f);
-  EXPECT_EQ(records[0].dimNo, (std::vector<int>{0}));
-  EXPECT_EQ(records[0].value[0].value, 5);
+  violateRecord listed;
+  violateRecord_fill(listed, records[0], sigs, map);
+  EXPECT_EQ(listed.id, 1);
+  EXPECT_EQ(listed.senValue, 1);
+  EXPECT_EQ(listed.eqID, 0);
+  EXPECT_EQ(listed.prob, 0.75f);
+  EXPECT_EQ(listed.dimNo, (std::vector<int>{0}));
+  EXPECT_EQ(listed.value[0].value, 5);
   EXPECT_EQ(maxProb, (std::vector<float>{0.0f, 0.9f}));
 }
 
