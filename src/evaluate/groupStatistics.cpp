@@ -1,13 +1,104 @@
 #include "evaluate/groupStatistics.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
 // The share one member has of its own group, in single precision.
 float ownShare(int n) { return n > 0 ? 1.0f / static_cast<float>(n) : std::numeric_limits<float>::infinity(); }
+
+// The spread and the top of a group in every attribute set (sizes ascending,
+// sets ascending within a size), read from the distinct rows of the
+// distribution its members fall in: members of one row have the same
+// signature in every set, so the largest and the smallest share over the rows
+// are those over the members. A group of one QID class costs one row whatever
+// its size.
+class spreadEvaluator {
+ public:
+  spreadEvaluator(const sigGroupGroupGroup& signatures, const globalDistribution& dist, int x)
+      : signatures_(signatures), dist_(dist) {
+    for (const sigGroupGroup& level : signatures.items) {
+      std::vector<size_t> offsets;
+      for (const sigGroup& group : level.items) {
+        offsets.push_back(shares_.size());
+        for (const sig& s : group.items)
+          shares_.push_back(x >= 0 && x < static_cast<int>(s.prob.size()) ? s.prob[x] : 0.0f);
+      }
+      offsets_.push_back(std::move(offsets));
+      noOfSet_ += level.count();
+    }
+    seen_.assign(dist.noOfRow(), 0);
+    spread_.resize(noOfSet_);
+    top_.resize(noOfSet_);
+    bottom_.resize(noOfSet_);
+  }
+
+  int noOfSet() const { return noOfSet_; }
+  const std::vector<float>& spread() const { return spread_; }
+  const std::vector<float>& top() const { return top_; }
+
+  void evaluate(const equivalenceTuple& g) {
+    ++stamp_;
+    rows_.clear();
+    for (int t : g.member) {
+      const int r = dist_.rowOf(t);
+      if (seen_[r] == stamp_) continue;
+      seen_[r] = stamp_;
+      rows_.push_back(r);
+    }
+    const float own = ownShare(g.noOfMember());
+    std::fill(top_.begin(), top_.end(), 0.0f);
+    std::fill(bottom_.begin(), bottom_.end(), 1.0f);
+    for (int r : rows_) {
+      int q = 0;
+      for (int s = 0; s < signatures_.count(); ++s) {
+        const int width = signatures_.items[s].count();
+        const int* row = dist_.row(r, s);
+        const float* shares = shares_.data();
+        const std::vector<size_t>& offsets = offsets_[s];
+        for (int a = 0; a < width; ++a, ++q) {
+          const int k = row[a];
+          const float p = k == -1 ? own : shares[offsets[a] + k];
+          if (p > top_[q]) top_[q] = p;
+          if (p < bottom_[q]) bottom_[q] = p;
+        }
+      }
+    }
+    for (int q = 0; q < noOfSet_; ++q) spread_[q] = top_[q] - bottom_[q];
+  }
+
+  // The mean spread over the attribute sets.
+  double average() const {
+    double sum = 0;
+    for (float d : spread_) sum += d;
+    return noOfSet_ == 0 ? 0 : sum / noOfSet_;
+  }
+
+  int required(int n, int l, int noOfTuple) const {
+    int required = ass_calculateMinimumEqSizeForOneAttrSet(0, l, ownShare(n));
+    for (int q = 0; q < noOfSet_; ++q) {
+      int b = ass_calculateMinimumEqSizeForOneAttrSet(spread_[q], l, top_[q]);
+      if (b == -1) b = noOfTuple;
+      if (b > required) required = b;
+    }
+    return required;
+  }
+
+ private:
+  const sigGroupGroupGroup& signatures_;
+  const globalDistribution& dist_;
+  std::vector<float> shares_;                 // class-x share of every signature, set by set
+  std::vector<std::vector<size_t>> offsets_;  // per size and set: its first share
+  int noOfSet_ = 0;
+  std::vector<long> seen_;  // per row: the stamp of the last group that had it
+  long stamp_ = 0;
+  std::vector<int> rows_;
+  std::vector<float> spread_, top_, bottom_;
+};
 
 // The spreads of the groups that pass the test: their sum and number.
 struct spreadSum {
@@ -19,9 +110,11 @@ template <typename Test>
 spreadSum sumSpreadOver(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
                         const globalDistribution& dist, Test contains) {
   spreadSum total;
+  spreadEvaluator spreads(signatures, dist, x);
   for (const equivalenceTuple& g : eqClass.eqTuple) {
     if (!contains(g)) continue;
-    total.sum += ass_findAvgGlobalDistDiff_forOne(g, x, signatures, dist);
+    spreads.evaluate(g);
+    total.sum += spreads.average();
     ++total.count;
   }
   return total;
@@ -68,18 +161,9 @@ void ass_calculateFDistDiffForOneAttrSetInEqTuple(const equivalenceTuple& eqTupl
 
 double ass_findAvgGlobalDistDiff_forOne(const equivalenceTuple& eqTuple, int x, const sigGroupGroupGroup& signatures,
                                         const globalDistribution& dist) {
-  double sum = 0;
-  int count = 0;
-  for (int s = 0; s < signatures.count(); ++s) {
-    const sigGroupGroup& level = signatures.items[s];
-    for (int a = 0; a < level.count(); ++a) {
-      float spread = 0, top = 0;
-      ass_calculateFDistDiffForOneAttrSetInEqTuple(eqTuple, s, a, x, level.items[a], dist, spread, top);
-      sum += spread;
-      ++count;
-    }
-  }
-  return count == 0 ? 0 : sum / count;
+  spreadEvaluator spreads(signatures, dist, x);
+  spreads.evaluate(eqTuple);
+  return spreads.average();
 }
 
 double ass_findAvgGlobalDistDiff(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
@@ -149,18 +233,9 @@ int ass_calculateMinimumEqSizeForOneAttrSet(float d, int l, float m) {
 int ass_calculateMinimumEqSizeForAllAttrSetInEqTuple(const equivalenceTuple& eqTuple, int x,
                                                      const sigGroupGroupGroup& signatures,
                                                      const globalDistribution& dist, int l, int noOfTuple) {
-  int required = ass_calculateMinimumEqSizeForOneAttrSet(0, l, ownShare(eqTuple.noOfMember()));
-  for (int s = 0; s < signatures.count(); ++s) {
-    const sigGroupGroup& level = signatures.items[s];
-    for (int a = 0; a < level.count(); ++a) {
-      float spread = 0, top = 0;
-      ass_calculateFDistDiffForOneAttrSetInEqTuple(eqTuple, s, a, x, level.items[a], dist, spread, top);
-      int b = ass_calculateMinimumEqSizeForOneAttrSet(spread, l, top);
-      if (b == -1) b = noOfTuple;
-      if (b > required) required = b;
-    }
-  }
-  return required;
+  spreadEvaluator spreads(signatures, dist, x);
+  spreads.evaluate(eqTuple);
+  return spreads.required(eqTuple.noOfMember(), l, noOfTuple);
 }
 
 int ass_isViolateGlobalDistBoundConditionInOneEqTuple(const equivalenceTuple& eqTuple, int x,
@@ -174,10 +249,39 @@ int ass_isViolateGlobalDistBoundConditionInOneEqTuple(const equivalenceTuple& eq
 
 int anatomy_findNoOfViolateEqTuple(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
                                    const globalDistribution& dist, int l, int noOfTuple) {
+  spreadEvaluator spreads(signatures, dist, x);
   int count = 0;
-  for (const equivalenceTuple& g : eqClass.eqTuple)
-    if (ass_isContainSenIndex(g, x) &&
-        ass_isViolateGlobalDistBoundConditionInOneEqTuple(g, x, signatures, dist, l, noOfTuple))
-      ++count;
+  for (const equivalenceTuple& g : eqClass.eqTuple) {
+    if (!ass_isContainSenIndex(g, x)) continue;
+    spreads.evaluate(g);
+    if (g.noOfMember() < spreads.required(g.noOfMember(), l, noOfTuple)) ++count;
+  }
   return count;
+}
+
+groupStatisticsFigures ass_findGroupStatistics(const equivalenceClass& eqClass, int x,
+                                               const sigGroupGroupGroup& signatures, const globalDistribution& dist,
+                                               int l, int noOfTuple, const config* considerNewSen) {
+  groupStatisticsFigures f;
+  spreadEvaluator spreads(signatures, dist, x);
+  spreadSum all, sensitive;
+  for (const equivalenceTuple& g : eqClass.eqTuple) {
+    spreads.evaluate(g);
+    const double average = spreads.average();
+    all.sum += average;
+    ++all.count;
+    const bool contains = ass_isContainSenIndex(g, x) == 1;
+    const bool containsForSpread =
+        considerNewSen ? ass_isContainSenIndex_considerNewSen(g, x, *considerNewSen) == 1 : contains;
+    if (containsForSpread) {
+      sensitive.sum += average;
+      ++sensitive.count;
+    }
+    if (contains && g.noOfMember() < spreads.required(g.noOfMember(), l, noOfTuple)) ++f.noOfBreach;
+  }
+  // Over an empty class the quotient is 0/0 as it stands (see
+  // ass_findAvgGlobalDistDiff).
+  f.avgGlobalDistDiff = all.sum / all.count;
+  f.avgGlobalDistDiffSen = averageOrZero(sensitive);
+  return f;
 }

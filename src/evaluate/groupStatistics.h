@@ -64,3 +64,18 @@ int ass_isViolateGlobalDistBoundConditionInOneEqTuple(const equivalenceTuple& eq
 // Groups that contain x and are in breach.
 int anatomy_findNoOfViolateEqTuple(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
                                    const globalDistribution& dist, int l, int noOfTuple);
+
+// The three figures of the report that compare groups with the global
+// distribution, each group's spreads computed once: the mean spread over all
+// groups (ass_findAvgGlobalDistDiff), the mean over the groups that contain x
+// (ass_findAvgGlobalDistDiffSen, or its considerNewSen variant when
+// considerNewSen is given) and the number of groups that contain x and are in
+// breach (anatomy_findNoOfViolateEqTuple).
+struct groupStatisticsFigures {
+  double avgGlobalDistDiff = 0;
+  double avgGlobalDistDiffSen = 0;
+  int noOfBreach = 0;
+};
+groupStatisticsFigures ass_findGroupStatistics(const equivalenceClass& eqClass, int x,
+                                               const sigGroupGroupGroup& signatures, const globalDistribution& dist,
+                                               int l, int noOfTuple, const config* considerNewSen);

@@ -75,17 +75,16 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const int sensitiveClass = 1;
   const double avgSize = ass_findAvgEqTupleSize(groups);
   const double avgSenSize = ass_findAvgSenEqTupleSize(groups, sensitiveClass);
-  const double diff = ass_findAvgGlobalDistDiff(groups, sensitiveClass, signatures, distribution, conf.l);
-  const double diffSen =
-      variant.considerNewSen
-          ? ass_findAvgGlobalDistDiffSen_considerNewSen(groups, sensitiveClass, signatures, distribution, conf.l, conf)
-          : ass_findAvgGlobalDistDiffSen(groups, sensitiveClass, signatures, distribution, conf.l);
+  const groupStatisticsFigures spreads =
+      ass_findGroupStatistics(groups, sensitiveClass, signatures, distribution, conf.l, data.noOfTuple,
+                              variant.considerNewSen ? &conf : nullptr);
+  const double diff = spreads.avgGlobalDistDiff;
+  const double diffSen = spreads.avgGlobalDistDiffSen;
   const int noOfGroup = groups.noOfEqTuple();
   const int noOfSenGroup = variant.considerNewSen
                                ? anatomy_findNoOfEqTupleWithSenIndex_considerNewSen(groups, sensitiveClass, conf)
                                : anatomy_findNoOfEqTupleWithSenIndex(groups, sensitiveClass);
-  const int noOfBreach =
-      anatomy_findNoOfViolateEqTuple(groups, sensitiveClass, signatures, distribution, conf.l, data.noOfTuple);
+  const int noOfBreach = spreads.noOfBreach;
   std::fprintf(errorFile, "%.6f\n", avgSize);
   std::fprintf(errorFile, "%.6f\n", avgSenSize);
   std::fprintf(errorFile, "%.10f\n", diff);

@@ -1,12 +1,19 @@
 #include "signature/globalDistribution.h"
 
 #include "model/equivalence.h"
+#include "signature/classSignatures.h"
 
-globalDistribution::globalDistribution(const sigGroupGroupGroup& signatures, int noOfTuple) {
-  for (const sigGroupGroup& level : signatures.items) {
-    width_.push_back(level.count());
-    table_.emplace_back(static_cast<size_t>(noOfTuple) * level.count(), -1);
-  }
+globalDistribution::globalDistribution(const sigGroupGroupGroup& signatures, int noOfTuple) : noOfRow_(noOfTuple) {
+  for (const sigGroupGroup& level : signatures.items) appendLevel(level.count());
+}
+
+globalDistribution::globalDistribution(std::vector<int> rowOf, int noOfRow)
+    : rowOf_(std::move(rowOf)), noOfRow_(noOfRow) {}
+
+int globalDistribution::appendLevel(int width) {
+  width_.push_back(width);
+  table_.emplace_back(static_cast<size_t>(noOfRow_) * width, -1);
+  return noOfLevel() - 1;
 }
 
 globalDistribution sig_findGlobalDistributionFromOrgTable(const config& conf, sigGroupGroupGroup& signatures,
@@ -77,6 +84,15 @@ tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data
   std::printf(" Sample threshold = %d\n", sampleSize);
   std::printf("Generating signatures...\n");
   tableSignatures t;
+  if (sampleSize > 0) {
+    // The shares and the distribution come with the signatures.
+    t = sig_findClassSignatures(conf, data, sampleSize);
+    sig_printStatistics(stdout, t.signatures);
+    std::printf("Finding the global distributions...\n");
+    return t;
+  }
+  // A threshold of 0 or below keeps every combination, also those no tuple
+  // has; they are found tuple by tuple.
   t.signatures = sig_findAllSignature(data, sampleSize);
   sig_printStatistics(stdout, t.signatures);
   std::printf("Finding the global distributions...\n");
