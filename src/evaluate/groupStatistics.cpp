@@ -31,6 +31,7 @@ class spreadEvaluator {
       offsets_.push_back(std::move(offsets));
       noOfSet_ += level.count();
     }
+    shares_.push_back(0.0f);  // the own share, set per group
     seen_.assign(dist.noOfRow(), 0);
     spread_.resize(noOfSet_);
     top_.resize(noOfSet_);
@@ -50,22 +51,28 @@ class spreadEvaluator {
       seen_[r] = stamp_;
       rows_.push_back(r);
     }
-    const float own = ownShare(g.noOfMember());
+    // The last share is the member's own share of its group.
+    shares_.back() = ownShare(g.noOfMember());
     std::fill(top_.begin(), top_.end(), 0.0f);
     std::fill(bottom_.begin(), bottom_.end(), 1.0f);
     for (int r : rows_) {
       int q = 0;
       for (int s = 0; s < signatures_.count(); ++s) {
         const int width = signatures_.items[s].count();
-        const int* row = dist_.row(r, s);
-        const float* shares = shares_.data();
-        const std::vector<size_t>& offsets = offsets_[s];
-        for (int a = 0; a < width; ++a, ++q) {
-          const int k = row[a];
-          const float p = k == -1 ? own : shares[offsets[a] + k];
-          if (p > top_[q]) top_[q] = p;
-          if (p < bottom_[q]) bottom_[q] = p;
-        }
+        dist_.visitRow(r, s, [&](const auto* row, auto none) {
+          const float* shares = shares_.data();
+          const size_t* offsets = offsets_[s].data();
+          const size_t own = shares_.size() - 1;
+          float* top = top_.data() + q;
+          float* bottom = bottom_.data() + q;
+          for (int a = 0; a < width; ++a) {
+            const auto k = row[a];
+            const float p = shares[k == none ? own : offsets[a] + k];
+            top[a] = p > top[a] ? p : top[a];
+            bottom[a] = p < bottom[a] ? p : bottom[a];
+          }
+        });
+        q += width;
       }
     }
     for (int q = 0; q < noOfSet_; ++q) spread_[q] = top_[q] - bottom_[q];
@@ -78,9 +85,11 @@ class spreadEvaluator {
     return noOfSet_ == 0 ? 0 : sum / noOfSet_;
   }
 
-  int required(int n, int l, int noOfTuple) const {
+  // The required size of the group; once it exceeds `enough` the remaining
+  // sets are not looked at (the size only grows), so a breach test passes n.
+  int required(int n, int l, int noOfTuple, long long enough = std::numeric_limits<long long>::max()) const {
     int required = ass_calculateMinimumEqSizeForOneAttrSet(0, l, ownShare(n));
-    for (int q = 0; q < noOfSet_; ++q) {
+    for (int q = 0; q < noOfSet_ && required <= enough; ++q) {
       int b = ass_calculateMinimumEqSizeForOneAttrSet(spread_[q], l, top_[q]);
       if (b == -1) b = noOfTuple;
       if (b > required) required = b;
@@ -254,7 +263,7 @@ int anatomy_findNoOfViolateEqTuple(const equivalenceClass& eqClass, int x, const
   for (const equivalenceTuple& g : eqClass.eqTuple) {
     if (!ass_isContainSenIndex(g, x)) continue;
     spreads.evaluate(g);
-    if (g.noOfMember() < spreads.required(g.noOfMember(), l, noOfTuple)) ++count;
+    if (g.noOfMember() < spreads.required(g.noOfMember(), l, noOfTuple, g.noOfMember())) ++count;
   }
   return count;
 }
@@ -277,7 +286,7 @@ groupStatisticsFigures ass_findGroupStatistics(const equivalenceClass& eqClass, 
       sensitive.sum += average;
       ++sensitive.count;
     }
-    if (contains && g.noOfMember() < spreads.required(g.noOfMember(), l, noOfTuple)) ++f.noOfBreach;
+    if (contains && g.noOfMember() < spreads.required(g.noOfMember(), l, noOfTuple, g.noOfMember())) ++f.noOfBreach;
   }
   // Over an empty class the quotient is 0/0 as it stands (see
   // ass_findAvgGlobalDistDiff).

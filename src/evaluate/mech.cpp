@@ -1,8 +1,13 @@
 #include "evaluate/mech.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "model/qidClasses.h"
 
 namespace {
 
@@ -189,63 +194,189 @@ double estimate(const mechAllGroup& groups, const condition& c, MemberMatches me
   return total;
 }
 
-// The codes of the table column by column, so that a query is evaluated one
-// predicate at a time over a contiguous column.
-class columnTable {
+// The workload evaluated per QID class (model/qidClasses.h) instead of per
+// tuple: a predicate on a QID attribute admits all tuples of a class or none,
+// so each query tests every class once. The true count adds, over the
+// admitted classes, the tuples whose sensitive code the predicates on the
+// sensitive attribute admit (a class's tuples by sensitive code, held once);
+// the estimate adds each admitted class's members group by group (every
+// class lists the groups holding its tuples with their numbers) and then
+// takes m * t / n for the groups reached, in group order. A group that no
+// admitted class reaches has m = 0 and adds 0, so the sum is the one of
+// calculateCountMechGroup. The work per query grows with the number of
+// classes and of group entries reached, and the table is read only here.
+class classWorkload {
  public:
-  explicit columnTable(const dataSet& data) : rows_(data.noOfTuple), cols_(data.noOfAttr) {
-    values_.resize(static_cast<std::size_t>(rows_) * cols_);
-    minValue_.assign(cols_, 0);
-    maxValue_.assign(cols_, -1);
-    for (int r = 0; r < rows_; ++r)
-      for (int a = 0; a < cols_; ++a) {
-        const int v = data.tuple[r][a].value;
-        values_[static_cast<std::size_t>(a) * rows_ + r] = v;
-        if (r == 0 || v < minValue_[a]) minValue_[a] = v;
-        if (r == 0 || v > maxValue_[a]) maxValue_[a] = v;
-      }
-  }
-  int rows() const { return rows_; }
+  classWorkload(const mechAllGroup& groups, const dataSet& data, int noOfQID)
+      : noOfAttr_(data.noOfAttr), noOfQID_(noOfQID), domainSize_(data.domainSize) {
+    const qidClasses classes = buildQidClasses(data);
+    noOfClass_ = classes.noOfClass();
+    const int q = data.noOfAttr - 1;
+    codes_.resize(static_cast<size_t>(q) * noOfClass_);
+    for (int a = 0; a < q; ++a)
+      for (int c = 0; c < noOfClass_; ++c)
+        codes_[static_cast<size_t>(a) * noOfClass_ + c] = data.tuple[classes.firstTuple[c]][a].value;
 
-  // Clears match[r] for every row that a predicate on an attribute in
-  // [low, high) does not admit (as isMatchCondition: values only, and an
-  // attribute the rows do not have admits nothing).
-  void apply(const condition& c, int low, int high, std::vector<unsigned char>& match) const {
-    std::vector<unsigned char> flags;
-    for (int i = 0; i < c.noOfPredicate(); ++i) {
-      const int attr = c.attrList[i];
-      if (attr < low || attr >= high) continue;
-      if (attr < 0 || attr >= cols_) {
-        std::fill(match.begin(), match.end(), 0);
-        continue;
+    // Per class, its tuples' sensitive codes with their numbers.
+    const int s = data.domainSize[data.noOfAttr - 1];
+    std::vector<int> start(noOfClass_ + 1, 0);
+    for (int c = 0; c < noOfClass_; ++c) start[c + 1] = start[c] + classes.size[c];
+    std::vector<int> fill(start.begin(), start.end() - 1), codes(data.noOfTuple);
+    for (int t = 0; t < data.noOfTuple; ++t) codes[fill[classes.classOf[t]]++] = data.tuple[t][data.noOfAttr - 1].value;
+    std::vector<int> count(s, 0);
+    senStart_.push_back(0);
+    for (int c = 0; c < noOfClass_; ++c) {
+      for (int i = start[c]; i < start[c + 1]; ++i) ++count[codes[i]];
+      for (int i = start[c]; i < start[c + 1]; ++i) {
+        int& k = count[codes[i]];
+        if (k == 0) continue;
+        senCode_.push_back(codes[i]);
+        senCount_.push_back(k);
+        k = 0;
       }
-      const std::vector<int>& values = c.predicateList[i].valueList;
-      int size = 0;
-      for (int v : values) size = std::max(size, v + 1);
-      flags.assign(size, 0);
-      for (int v : values)
-        if (v >= 0) flags[v] = 1;
-      const int* column = values_.data() + static_cast<std::size_t>(attr) * rows_;
-      if (minValue_[attr] >= 0) {
-        // Every code of the column indexes the flags: no test per row.
-        flags.resize(std::max(size, maxValue_[attr] + 1), 0);
-        for (int r = 0; r < rows_; ++r) match[r] &= flags[column[r]];
-      } else {
-        for (int r = 0; r < rows_; ++r) {
-          const int v = column[r];
-          if (v < 0 || v >= size || !flags[v]) match[r] = 0;
+      senStart_.push_back(static_cast<int>(senCode_.size()));
+    }
+
+    // Per class, the groups holding its tuples (ascending) and how many.
+    std::vector<int> entries(noOfClass_ + 1, 0);
+    for (const mechGroup& g : groups.mechGroupList)
+      for (int t : g.member) ++entries[classes.classOf[t] + 1];
+    for (int c = 0; c < noOfClass_; ++c) entries[c + 1] += entries[c];
+    std::vector<int> at(entries.begin(), entries.end() - 1), byClass(entries.back());
+    for (int g = 0; g < groups.noOfMechGroup(); ++g)
+      for (int t : groups.mechGroupList[g].member) byClass[at[classes.classOf[t]]++] = g;
+    groupStart_.push_back(0);
+    for (int c = 0; c < noOfClass_; ++c) {
+      for (int i = entries[c]; i < entries[c + 1]; ++i) {
+        if (i > entries[c] && byClass[i] == byClass[i - 1]) {
+          ++groupCount_.back();
+          continue;
         }
+        group_.push_back(byClass[i]);
+        groupCount_.push_back(1);
+      }
+      groupStart_.push_back(static_cast<int>(group_.size()));
+    }
+    // Per group, its size and its non-zero published counts, read in group
+    // order by every query.
+    pubStart_.push_back(0);
+    for (const mechGroup& g : groups.mechGroupList) {
+      size_.push_back(g.noOfMember());
+      for (int v = 0; v < static_cast<int>(g.noOfEachSen.size()); ++v)
+        if (g.noOfEachSen[v] != 0) {
+          pubCode_.push_back(v);
+          pubCount_.push_back(g.noOfEachSen[v]);
+        }
+      pubStart_.push_back(static_cast<int>(pubCode_.size()));
+    }
+    qid_.resize(noOfClass_);
+    full_.resize(noOfClass_);
+    m_.assign(groups.noOfMechGroup(), 0);
+    reached_.assign((groups.noOfMechGroup() + 63) / 64, 0);
+  }
+
+  // The true count and the estimate of one query.
+  void evaluate(const condition& c, double& act, double& est) {
+    std::fill(qid_.begin(), qid_.end(), 1);
+    bool noneQid = false, noneFull = false;
+    senFlags_.clear();
+    bool senTest = false;
+    // QID predicates first (attributes below noOfQID), then the others on
+    // class attributes; predicates on the sensitive attribute test codes.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) full_ = qid_;
+      for (int i = 0; i < c.noOfPredicate(); ++i) {
+        const int attr = c.attrList[i];
+        if (attr >= noOfAttr_) continue;
+        const bool qidPart = attr < noOfQID_;
+        if (qidPart != (pass == 0)) continue;
+        if (attr < 0) {
+          // An attribute the rows do not have admits nothing.
+          (pass == 0 ? noneQid : noneFull) = true;
+          continue;
+        }
+        const std::vector<unsigned char> flags = flagsOf(c.predicateList[i]);
+        if (attr == noOfAttr_ - 1) {
+          if (!senTest) senFlags_ = flags;
+          else
+            for (size_t v = 0; v < senFlags_.size(); ++v) senFlags_[v] &= v < flags.size() ? flags[v] : 0;
+          senTest = true;
+          continue;
+        }
+        // Every code of the column indexes the widened flags: no test per
+        // class.
+        std::vector<unsigned char> wide = flags;
+        if (static_cast<int>(wide.size()) < domainSize_[attr]) wide.resize(domainSize_[attr], 0);
+        std::vector<unsigned char>& match = pass == 0 ? qid_ : full_;
+        const int* column = codes_.data() + static_cast<size_t>(attr) * noOfClass_;
+        const unsigned char* admits = wide.data();
+        unsigned char* m = match.data();
+        for (int k = 0; k < noOfClass_; ++k) m[k] &= admits[column[k]];
       }
     }
+    long long count = 0;
+    for (int k = 0; k < noOfClass_; ++k) {
+      if (!full_[k]) continue;
+      for (int i = senStart_[k]; i < senStart_[k + 1]; ++i) {
+        const int v = senCode_[i];
+        if (!senTest || (v < static_cast<int>(senFlags_.size()) && senFlags_[v])) count += senCount_[i];
+      }
+    }
+    act = noneQid || noneFull ? 0 : static_cast<double>(count);
+    if (noneQid) {
+      est = 0;
+      return;
+    }
+    for (int k = 0; k < noOfClass_; ++k) {
+      if (!qid_[k]) continue;
+      for (int i = groupStart_[k]; i < groupStart_[k + 1]; ++i) {
+        const int g = group_[i];
+        if (m_[g] == 0) reached_[g >> 6] |= uint64_t{1} << (g & 63);
+        m_[g] += groupCount_[i];
+      }
+    }
+    // t counts each distinct value of the last predicate once.
+    std::vector<unsigned char> admitted;
+    if (c.noOfPredicate() > 0) admitted = flagsOf(c.predicateList.back());
+    double total = 0;
+    for (size_t w = 0; w < reached_.size(); ++w) {
+      for (uint64_t bits = reached_[w]; bits != 0; bits &= bits - 1) {
+        const int g = static_cast<int>(w * 64 + std::countr_zero(bits));
+        int t = 0;
+        for (int i = pubStart_[g]; i < pubStart_[g + 1]; ++i) {
+          const int v = pubCode_[i];
+          if (v < static_cast<int>(admitted.size()) && admitted[v]) t += pubCount_[i];
+        }
+        total += static_cast<double>(m_[g]) * t / size_[g];
+        m_[g] = 0;
+      }
+      reached_[w] = 0;
+    }
+    est = total;
   }
 
  private:
-  int rows_;
-  int cols_;
-  std::vector<int> values_;
-  std::vector<int> minValue_, maxValue_;  // per column
-};
+  static std::vector<unsigned char> flagsOf(const predicate& p) {
+    int size = 0;
+    for (int v : p.valueList) size = std::max(size, v + 1);
+    std::vector<unsigned char> flags(size, 0);
+    for (int v : p.valueList)
+      if (v >= 0) flags[v] = 1;
+    return flags;
+  }
 
+  const int noOfAttr_;
+  const int noOfQID_;
+  const std::vector<int> domainSize_;
+  int noOfClass_ = 0;
+  std::vector<int> codes_;  // per QID attribute, the code of every class
+  std::vector<int> senStart_, senCode_, senCount_;
+  std::vector<int> groupStart_, group_, groupCount_;
+  std::vector<int> size_, pubStart_, pubCode_, pubCount_;
+  std::vector<unsigned char> qid_, full_, senFlags_;
+  std::vector<int> m_;
+  std::vector<uint64_t> reached_;
+};
 }  // namespace
 
 double calculateCountMechGroup(const mechAllGroup& groups, const condition& c, const dataSet& data, int noOfQID) {
@@ -256,25 +387,17 @@ double calculateCountMechGroup(const mechAllGroup& groups, const condition& c, c
 double calculateAvgRelativeError(const mechAllGroup& groups, const allCondition& workload, const dataSet& data,
                                  int noOfQID) {
   if (workload.noOfCondition() == 0) return 0;
-  // Per query, the QID part is evaluated once for every row; the true count
-  // adds the predicates on the remaining attributes, and the estimate reads
-  // the QID result of each member. The figures equal those of
-  // calculateCountDataSet and calculateCountMechGroup.
-  const bool fused = noOfQID <= data.noOfAttr;
-  const columnTable columns(data);
-  std::vector<unsigned char> qidMatch, fullMatch;
+  // The figures equal those of calculateCountDataSet and
+  // calculateCountMechGroup; the class pass needs the QID part within the
+  // class attributes.
+  const bool byClass = noOfQID <= data.noOfAttr - 1 && data.noOfAttr >= 1;
+  std::optional<classWorkload> classes;
+  if (byClass) classes.emplace(groups, data, noOfQID);
   double sum = 0;
   for (const condition& c : workload.conditionList) {
     double est, act;
-    if (fused) {
-      qidMatch.assign(columns.rows(), 1);
-      columns.apply(c, INT_MIN, noOfQID, qidMatch);
-      fullMatch = qidMatch;
-      columns.apply(c, noOfQID, data.noOfAttr, fullMatch);
-      est = estimate(groups, c, [&](int id) { return qidMatch[id] != 0; });
-      long count = 0;
-      for (unsigned char f : fullMatch) count += f;
-      act = static_cast<double>(count);
+    if (byClass) {
+      classes->evaluate(c, act, est);
     } else {
       est = calculateCountMechGroup(groups, c, data, noOfQID);
       act = calculateCountDataSet(c, data);

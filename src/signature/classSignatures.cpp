@@ -45,7 +45,8 @@ class classSignatureSearch {
     inside_.assign(c, 0);
     for (int t = 0; t < data.noOfTuple; ++t)
       if (isInSensitiveRange(data.tuple[t][data.noOfAttr - 1].value, conf)) ++inside_[classes_.classOf[t]];
-    dist_ = globalDistribution(std::move(classes_.classOf), c);
+    // Signatures of one set are disjoint and hold threshold tuples or more.
+    dist_ = globalDistribution(std::move(classes_.classOf), c, data.noOfTuple / threshold);
     byClass_.resize(c);
   }
 
@@ -57,7 +58,7 @@ class classSignatureSearch {
     while (level.count() > 0) {
       ++size;
       std::printf("  Generating signature of size %d...\n", size);
-      sigGroupGroup next = nextLevel(level, out.signatures.count());
+      sigGroupGroup next = nextLevel(level);
       sigGroupGroupGroup_insert(out.signatures, std::move(level));
       level = std::move(next);
     }
@@ -78,7 +79,7 @@ class classSignatureSearch {
     const int noOfQID = data_.noOfAttr - 1;
     const int c = classes_.noOfClass();
     sigGroupGroup level;
-    const int lv = dist_.appendLevel(noOfQID);
+    columns_.assign(noOfQID, std::vector<int>(c, -1));
     shapes_.assign(noOfQID, groupShape{});
     for (int a = 0; a < noOfQID; ++a) {
       const int domain = data_.domainSize[a];
@@ -96,60 +97,61 @@ class classSignatureSearch {
         sig_insertContent(s, a, 0, v);
         sigGroup_insertSig(g, withShares(std::move(s), members[v], inside[v]));
       }
-      for (int k = 0; k < c; ++k) dist_.setRow(k, lv, a, position[code(k, a)]);
+      for (int k = 0; k < c; ++k) columns_[a][k] = position[code(k, a)];
       if (g.count() > 0) shapes_[a] = {false, {a}};
       sigGroupGroup_insert(level, std::move(g));
     }
     return level;
   }
 
-  // Size k + 1 from size k (distribution level lv): for every pair i < j of
-  // groups with an equal attribute prefix, the combinations of a signature of
-  // i (outer) and one of j (inner) that at least threshold tuples carry.
-  sigGroupGroup nextLevel(const sigGroupGroup& level, int lv) {
+  // Size k + 1 from size k: for every pair i < j of groups with an equal
+  // attribute prefix, the combinations of a signature of i (outer) and one of
+  // j (inner) that at least threshold tuples carry. The columns of size k
+  // (per group, the position of every class) then go to the distribution and
+  // those of size k + 1 take their place.
+  sigGroupGroup nextLevel(const sigGroupGroup& level) {
     std::vector<std::pair<int, int>> pairs;
     for (int i = 0; i < level.count(); ++i)
       for (int j = i + 1; j < level.count(); ++j)
         if (samePrefix(shapes_[i], shapes_[j])) pairs.emplace_back(i, j);
     sigGroupGroup next;
-    if (pairs.empty()) return next;
-    const int nextLv = dist_.appendLevel(static_cast<int>(pairs.size()));
+    std::vector<std::vector<int>> columns(pairs.size());
     std::vector<groupShape> shapes;
     for (size_t g = 0; g < pairs.size(); ++g) {
       const auto [i, j] = pairs[g];
-      sigGroup joined = join(level.items[i], level.items[j], lv, i, j, nextLv, static_cast<int>(g));
+      sigGroup joined = join(level.items[i], level.items[j], columns_[i], columns_[j], columns[g]);
       groupShape shape;
       if (joined.count() > 0) shape = {false, joined.items[0].dimNo};
       shapes.push_back(std::move(shape));
       sigGroupGroup_insert(next, std::move(joined));
     }
+    dist_.appendLevel(columns_);
+    columns_ = std::move(columns);
     shapes_ = std::move(shapes);
     return next;
   }
 
-  sigGroup join(const sigGroup& g1, const sigGroup& g2, int lv, int i, int j, int nextLv, int g) {
+  sigGroup join(const sigGroup& g1, const sigGroup& g2, const std::vector<int>& first, const std::vector<int>& second,
+                std::vector<int>& out) {
     const int c = classes_.noOfClass();
+    out.assign(c, -1);
     // The classes of each signature of g1, in class order.
     start_.assign(g1.count() + 1, 0);
-    for (int k = 0; k < c; ++k) {
-      const int p = dist_.atRow(k, lv, i);
-      if (p >= 0) ++start_[p + 1];
-    }
+    for (int k = 0; k < c; ++k)
+      if (first[k] >= 0) ++start_[first[k] + 1];
     for (int p = 0; p < g1.count(); ++p) start_[p + 1] += start_[p];
     fill_.assign(start_.begin(), start_.end() - 1);
-    for (int k = 0; k < c; ++k) {
-      const int p = dist_.atRow(k, lv, i);
-      if (p >= 0) byClass_[fill_[p]++] = k;
-    }
+    for (int k = 0; k < c; ++k)
+      if (first[k] >= 0) byClass_[fill_[first[k]]++] = k;
     members_.assign(g2.count(), 0);
     insideAcc_.assign(g2.count(), 0);
     newPosition_.assign(g2.count(), -1);
-    sigGroup out;
+    sigGroup joined;
     for (int p1 = 0; p1 < g1.count(); ++p1) {
       touched_.clear();
       for (int x = start_[p1]; x < start_[p1 + 1]; ++x) {
         const int k = byClass_[x];
-        const int p2 = dist_.atRow(k, lv, j);
+        const int p2 = second[k];
         if (p2 < 0) continue;
         if (members_[p2] == 0) touched_.push_back(p2);
         members_[p2] += classes_.size[k];
@@ -159,7 +161,7 @@ class classSignatureSearch {
       for (int p2 : touched_) {
         newPosition_[p2] = -1;
         if (members_[p2] < threshold_) continue;
-        newPosition_[p2] = out.count();
+        newPosition_[p2] = joined.count();
         const sig& s1 = g1.items[p1];
         const sig& s2 = g2.items[p2];
         sig s = sig_new();
@@ -167,19 +169,19 @@ class classSignatureSearch {
         s.content = s1.content;
         s.dimNo.push_back(s2.dimNo.back());
         s.content.push_back(s2.content.back());
-        sigGroup_insertSig(out, withShares(std::move(s), members_[p2], insideAcc_[p2]));
+        sigGroup_insertSig(joined, withShares(std::move(s), members_[p2], insideAcc_[p2]));
       }
       for (int x = start_[p1]; x < start_[p1 + 1]; ++x) {
         const int k = byClass_[x];
-        const int p2 = dist_.atRow(k, lv, j);
-        if (p2 >= 0 && newPosition_[p2] >= 0) dist_.setRow(k, nextLv, g, newPosition_[p2]);
+        const int p2 = second[k];
+        if (p2 >= 0) out[k] = newPosition_[p2];
       }
       for (int p2 : touched_) {
         members_[p2] = 0;
         insideAcc_[p2] = 0;
       }
     }
-    return out;
+    return joined;
   }
 
   const dataSet& data_;
@@ -187,7 +189,8 @@ class classSignatureSearch {
   qidClasses classes_;
   std::vector<long long> inside_;  // per class: tuples inside the sensitive range
   globalDistribution dist_;
-  std::vector<groupShape> shapes_;  // per group of the last level built
+  std::vector<groupShape> shapes_;            // per group of the last level built
+  std::vector<std::vector<int>> columns_;     // per group of that level, the position of every class
   // Scratch of one join.
   std::vector<int> start_, fill_, byClass_, touched_, newPosition_;
   std::vector<long long> members_, insideAcc_;

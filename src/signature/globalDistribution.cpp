@@ -7,13 +7,24 @@ globalDistribution::globalDistribution(const sigGroupGroupGroup& signatures, int
   for (const sigGroupGroup& level : signatures.items) appendLevel(level.count());
 }
 
-globalDistribution::globalDistribution(std::vector<int> rowOf, int noOfRow)
-    : rowOf_(std::move(rowOf)), noOfRow_(noOfRow) {}
+globalDistribution::globalDistribution(std::vector<int> rowOf, int noOfRow, long long maxPosition)
+    : rowOf_(std::move(rowOf)), noOfRow_(noOfRow), narrow_(maxPosition < kNarrowNone) {}
 
 int globalDistribution::appendLevel(int width) {
   width_.push_back(width);
-  table_.emplace_back(static_cast<size_t>(noOfRow_) * width, -1);
+  const size_t n = static_cast<size_t>(noOfRow_) * width;
+  if (narrow_)
+    narrowTable_.emplace_back(n, kNarrowNone);
+  else
+    wide_.emplace_back(n, -1);
   return noOfLevel() - 1;
+}
+
+int globalDistribution::appendLevel(const std::vector<std::vector<int>>& columns) {
+  const int level = appendLevel(static_cast<int>(columns.size()));
+  for (int r = 0; r < noOfRow_; ++r)
+    for (int g = 0; g < width_[level]; ++g) setRow(r, level, g, columns[g][r]);
+  return level;
 }
 
 globalDistribution sig_findGlobalDistributionFromOrgTable(const config& conf, sigGroupGroupGroup& signatures,

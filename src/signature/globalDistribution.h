@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -18,8 +19,10 @@ class globalDistribution {
   globalDistribution() = default;
   // One row per tuple, every entry -1.
   globalDistribution(const sigGroupGroupGroup& signatures, int noOfTuple);
-  // Rows shared through rowOf (per tuple, its row), no level yet.
-  globalDistribution(std::vector<int> rowOf, int noOfRow);
+  // Rows shared through rowOf (per tuple, its row), no level yet. When no
+  // signature group will hold more than maxPosition + 1 signatures and
+  // maxPosition is below 65535, the entries take two bytes each.
+  globalDistribution(std::vector<int> rowOf, int noOfRow, long long maxPosition);
 
   int at(int tuple, int level, int group) const { return atRow(rowOf(tuple), level, group); }
   void set(int tuple, int level, int group, int position) { setRow(rowOf(tuple), level, group, position); }
@@ -28,20 +31,44 @@ class globalDistribution {
   int noOfRow() const { return noOfRow_; }
   int noOfLevel() const { return static_cast<int>(width_.size()); }
   int width(int level) const { return width_[level]; }
-  // The entries of one row in one level, a position per signature group.
-  const int* row(int r, int level) const { return table_[level].data() + static_cast<size_t>(r) * width_[level]; }
-  int atRow(int r, int level, int group) const { return row(r, level)[group]; }
+  int atRow(int r, int level, int group) const {
+    const size_t i = static_cast<size_t>(r) * width_[level] + group;
+    if (!narrow_) return wide_[level][i];
+    const uint16_t v = narrowTable_[level][i];
+    return v == kNarrowNone ? -1 : v;
+  }
   void setRow(int r, int level, int group, int position) {
-    table_[level][static_cast<size_t>(r) * width_[level] + group] = position;
+    const size_t i = static_cast<size_t>(r) * width_[level] + group;
+    if (narrow_)
+      narrowTable_[level][i] = position < 0 ? kNarrowNone : static_cast<uint16_t>(position);
+    else
+      wide_[level][i] = position;
+  }
+  // Calls f(entries, none) with the entries of one row in one level, a
+  // position per signature group, as a pointer to int or to uint16_t, and the
+  // entry that stands for "no signature".
+  template <class F>
+  void visitRow(int r, int level, F f) const {
+    const size_t i = static_cast<size_t>(r) * width_[level];
+    if (narrow_)
+      f(narrowTable_[level].data() + i, kNarrowNone);
+    else
+      f(wide_[level].data() + i, -1);
   }
   // A further level of `width` signature groups, every entry -1; its index.
   int appendLevel(int width);
+  // A further level from its columns: columns[g][r] is the entry of row r in
+  // group g.
+  int appendLevel(const std::vector<std::vector<int>>& columns);
 
  private:
+  static constexpr uint16_t kNarrowNone = 0xFFFF;
   std::vector<int> rowOf_;  // empty: row = tuple
   int noOfRow_ = 0;
-  std::vector<std::vector<int>> table_;
   std::vector<int> width_;
+  bool narrow_ = false;  // the levels are in narrowTable_, else in wide_
+  std::vector<std::vector<int>> wide_;
+  std::vector<std::vector<uint16_t>> narrowTable_;
 };
 
 // Fills prob of every signature (share of members per sensitivity class:
