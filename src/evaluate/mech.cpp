@@ -262,6 +262,7 @@ class classWorkload {
     pubStart_.push_back(0);
     for (const mechGroup& g : groups.mechGroupList) {
       size_.push_back(g.noOfMember());
+      maxGroupSize_ = std::max(maxGroupSize_, g.noOfMember());
       for (int v = 0; v < static_cast<int>(g.noOfEachSen.size()); ++v)
         if (g.noOfEachSen[v] != 0) {
           pubCode_.push_back(v);
@@ -271,7 +272,6 @@ class classWorkload {
     }
     qid_.resize(noOfClass_);
     full_.resize(noOfClass_);
-    m_.assign(groups.noOfMechGroup(), 0);
     reached_.assign((groups.noOfMechGroup() + 63) / 64, 0);
   }
 
@@ -327,17 +327,35 @@ class classWorkload {
       est = 0;
       return;
     }
+    // t counts each distinct value of the last predicate once.
+    std::vector<unsigned char> admitted;
+    if (c.noOfPredicate() > 0) admitted = flagsOf(c.predicateList.back());
+    double total = 0;
+    if (maxGroupSize_ <= UINT8_MAX)
+      total = estimate(m8_, admitted);
+    else if (maxGroupSize_ <= UINT16_MAX)
+      total = estimate(m16_, admitted);
+    else
+      total = estimate(m32_, admitted);
+    est = total;
+  }
+
+ private:
+  // The estimate from the classes the QID part admits: their members added
+  // group by group into m (counters as narrow as the largest group allows,
+  // so that they stay in cache), then m * t / n in group order over the groups
+  // reached.
+  template <class Count>
+  double estimate(std::vector<Count>& m, const std::vector<unsigned char>& admitted) {
+    if (m.empty()) m.assign(size_.size(), 0);
     for (int k = 0; k < noOfClass_; ++k) {
       if (!qid_[k]) continue;
       for (int i = groupStart_[k]; i < groupStart_[k + 1]; ++i) {
         const int g = group_[i];
-        if (m_[g] == 0) reached_[g >> 6] |= uint64_t{1} << (g & 63);
-        m_[g] += groupCount_[i];
+        reached_[g >> 6] |= uint64_t{1} << (g & 63);
+        m[g] = static_cast<Count>(m[g] + groupCount_[i]);
       }
     }
-    // t counts each distinct value of the last predicate once.
-    std::vector<unsigned char> admitted;
-    if (c.noOfPredicate() > 0) admitted = flagsOf(c.predicateList.back());
     double total = 0;
     for (size_t w = 0; w < reached_.size(); ++w) {
       for (uint64_t bits = reached_[w]; bits != 0; bits &= bits - 1) {
@@ -347,15 +365,14 @@ class classWorkload {
           const int v = pubCode_[i];
           if (v < static_cast<int>(admitted.size()) && admitted[v]) t += pubCount_[i];
         }
-        total += static_cast<double>(m_[g]) * t / size_[g];
-        m_[g] = 0;
+        total += static_cast<double>(m[g]) * t / size_[g];
+        m[g] = 0;
       }
       reached_[w] = 0;
     }
-    est = total;
+    return total;
   }
 
- private:
   static std::vector<unsigned char> flagsOf(const predicate& p) {
     int size = 0;
     for (int v : p.valueList) size = std::max(size, v + 1);
@@ -374,7 +391,10 @@ class classWorkload {
   std::vector<int> groupStart_, group_, groupCount_;
   std::vector<int> size_, pubStart_, pubCode_, pubCount_;
   std::vector<unsigned char> qid_, full_, senFlags_;
-  std::vector<int> m_;
+  int maxGroupSize_ = 0;
+  std::vector<uint8_t> m8_;
+  std::vector<uint16_t> m16_;
+  std::vector<int> m32_;
   std::vector<uint64_t> reached_;
 };
 }  // namespace
