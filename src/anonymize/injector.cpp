@@ -136,26 +136,32 @@ int injector_isTupleCompatibleWithEqTuple(const config& conf, int tupleId, const
 
 namespace {
 
-// Tuples with equal (sensitive value, IVS): one counter entry, one NIT as a
-// single-member group, one NIT as an added member, one compatibility with any
-// group. `waiting` holds the class's remaining tuples in remaining-list order;
-// `count` is the entry's uncommitted count, which also counts suppressed seeds.
+// Tuples with equal sensitive value and equal IVS as a set: one NIT as a
+// single-member group, one NIT as an added member and one compatibility with
+// any group, since the NIT and the compatibility read an IVS only as a set.
+// (Counter entries of IVS that hold the same values in another order are
+// separate entries, but every NIT adds them alike.) `waiting` holds the
+// class's remaining tuples in remaining-list order; `count` is its
+// uncommitted count, which also counts suppressed seeds.
 struct tupleClass {
   int sen = 0;
-  std::vector<int> ivs;
-  std::vector<int> is;  // sen, then the IVS values other than sen
+  std::vector<int> ivs;  // ascending
+  std::vector<int> is;   // sen, then the IVS values other than sen
   std::deque<int> waiting;
   int count = 0;
 };
 
-// With N[y] the uncommitted tuples of value y (noOfSenTuple):
+// With N[y] the uncommitted tuples of value y (noOfSenTuple) and W[y][v] those
+// of value y whose IVS holds v:
 //
 // - a single-member group of class k (value v) has
-//     NIT_k = sum over y in IS_k of N[y] + sum over y not in IS_k of W[y][v],
-//   W[y][v] = uncommitted tuples of value y whose IVS holds v. One tuple of
-//   class e more or less uncommitted changes NIT_k by one exactly when the
-//   value of e is in IS_k or v is in the IVS of e, so the NIT of every class
-//   is kept up to date count by count;
+//     NIT_k = sum over y in IS_k of N[y] + sum over y not in IS_k of W[y][v].
+//   N and W only fall from one seed choice to the next (a group given up
+//   restores every count it took), so every class's NIT does, and the seed is
+//   found with a heap of bounds: an entry holds a class's NIT and first
+//   tuple as last computed, which bound its present ones from above, and the
+//   top entry whose recomputed NIT and first tuple are those it holds is the
+//   seed (the largest NIT, the first in list order on ties);
 // - with A[y] the uncommitted tuples of value y whose IVS overlaps SS(G), a
 //   candidate of class c (value v) gives, for X = IS_c \ IS(G),
 //     NIT(G + c) = base + sum over y in X of (N[y] - A[y])
@@ -173,31 +179,33 @@ class bucketizer {
     classOf_.resize(n);
     stamp_.resize(n);
     noOfSenTuple_.assign(s_, 0);
+    w_.assign(static_cast<size_t>(s_) * s_, 0);
+    colSum_.assign(s_, 0);
     bySen_.resize(s_);
     byIvsValue_.resize(s_);
-    byIs_.resize(s_);
+    std::vector<int> sorted;
     for (int t = 0; t < n; ++t) {
       const int y = senOf(data, t);
-      auto [it, fresh] = index.try_emplace({y, ivs[t].items}, static_cast<int>(classes_.size()));
+      sorted = ivs[t].items;
+      std::sort(sorted.begin(), sorted.end());
+      auto [it, fresh] = index.try_emplace({y, sorted}, static_cast<int>(classes_.size()));
       if (fresh) {
         tupleClass c;
         c.sen = y;
-        c.ivs = ivs[t].items;
+        c.ivs = sorted;
         c.is.push_back(y);
         for (int v : c.ivs)
           if (v != y) c.is.push_back(v);
         const int k = it->second;
         bySen_[y].push_back(k);
         for (int v : c.ivs) byIvsValue_[v].push_back(k);
-        for (int v : c.is) byIs_[v].push_back(k);
         classes_.push_back(std::move(c));
       }
       const int k = it->second;
       classOf_[t] = k;
       stamp_[t] = t;
       classes_[k].waiting.push_back(t);
-      ++classes_[k].count;
-      ++noOfSenTuple_[y];
+      changeCount(k, +1);
     }
     nextStamp_ = n;
     remaining_ = n;
@@ -209,19 +217,8 @@ class bucketizer {
     a_.assign(s_, 0);
     overlap_.assign(c, 0);
     mark_.assign(c, 0);
-    seedNit_.assign(c, 0);
-    for (int v = 0; v < s_; ++v) {
-      long total = 0;
-      for (int e : byIvsValue_[v]) {
-        rowSum_[classes_[e].sen] += classes_[e].count;
-        total += classes_[e].count;
-      }
-      for (int k : bySen_[v]) {
-        seedNit_[k] = total;
-        for (int y : classes_[k].is) seedNit_[k] += noOfSenTuple_[y] - rowSum_[y];
-      }
-      for (int e : byIvsValue_[v]) rowSum_[classes_[e].sen] = 0;
-    }
+    seedVersion_.assign(c, 0);
+    for (int k = 0; k < static_cast<int>(c); ++k) pushSeed(k);
   }
 
   injectorBuckets run(FILE* progress) {
@@ -250,6 +247,9 @@ class bucketizer {
         giveUp(members, out.suppressed);
       }
       clearGroup(members);
+      // Fresh bounds for the classes the group took from or gave back to, now
+      // that the counts are those of the next seed choice.
+      for (int t : members) pushSeed(classOf_[t]);
     }
     runProgress().clear();
     return out;
@@ -260,29 +260,59 @@ class bucketizer {
   int front(int k) const { return classes_[k].waiting.front(); }
   bool earlier(int k, int than) const { return than < 0 || stamp_[front(k)] < stamp_[front(than)]; }
 
+  long w(int y, int v) const { return w_[static_cast<size_t>(y) * s_ + v]; }
+
   // One tuple of class e more (by = +1) or less (-1) uncommitted.
   void changeCount(int e, int by) {
     tupleClass& c = classes_[e];
     c.count += by;
     noOfSenTuple_[c.sen] += by;
-    ++tick_;
-    for (int k : byIs_[c.sen]) {
-      seedNit_[k] += by;
-      mark_[k] = tick_;
+    for (int v : c.ivs) {
+      w_[static_cast<size_t>(c.sen) * s_ + v] += by;
+      colSum_[v] += by;
     }
-    for (int v : c.ivs)
-      for (int k : bySen_[v])
-        if (mark_[k] != tick_) seedNit_[k] += by;
+  }
+
+  long seedNit(int k) const {
+    const tupleClass& c = classes_[k];
+    long nit = colSum_[c.sen];
+    for (int y : c.is) nit += noOfSenTuple_[y] - w(y, c.sen);
+    return nit;
+  }
+
+  struct seedBound {
+    long nit;
+    long stamp;
+    int k;
+    long version;  // the class's entry only while it equals seedVersion_[k]
+    // Heap order: the larger NIT, then the earlier tuple, on top.
+    bool operator<(const seedBound& o) const { return nit != o.nit ? nit < o.nit : stamp > o.stamp; }
+  };
+
+  // Replaces the bound of class k (the older entry is dropped when it comes
+  // to the top); an empty class has none until it gets tuples back.
+  void pushSeed(int k) {
+    const long version = ++seedVersion_[k];
+    if (classes_[k].waiting.empty()) return;
+    seeds_.push_back({seedNit(k), stamp_[front(k)], k, version});
+    std::push_heap(seeds_.begin(), seeds_.end());
   }
 
   // The largest NIT of a single-member group, first in list order on ties.
-  int chooseSeed() const {
-    int best = -1;
-    for (int k = 0; k < static_cast<int>(classes_.size()); ++k) {
-      if (classes_[k].waiting.empty()) continue;
-      if (best < 0 || seedNit_[k] > seedNit_[best] || (seedNit_[k] == seedNit_[best] && earlier(k, best))) best = k;
+  int chooseSeed() {
+    for (;;) {
+      std::pop_heap(seeds_.begin(), seeds_.end());
+      const seedBound top = seeds_.back();
+      seeds_.pop_back();
+      if (top.version != seedVersion_[top.k] || classes_[top.k].waiting.empty()) continue;
+      if (seedNit(top.k) == top.nit && stamp_[front(top.k)] == top.stamp) {
+        // Still the class's bound until it is refreshed after the group.
+        seeds_.push_back(top);
+        std::push_heap(seeds_.begin(), seeds_.end());
+        return front(top.k);
+      }
+      pushSeed(top.k);
     }
-    return front(best);
   }
 
   // The compatible tuple giving the group the smallest NIT, first in list
@@ -360,9 +390,12 @@ class bucketizer {
       return !inIvs_[c.sen] && mark_[k] != tick_;
     };
     if (seed) {
-      for (int v = 0; v < s_; ++v)
+      // Only values outside the seed's IVS can be compatible.
+      for (int v = 0; v < s_; ++v) {
+        if (inIvs_[v] && v != m.sen) continue;
         for (int k : bySen_[v])
           if (!classes_[k].waiting.empty() && fits(k)) candidates_.push_back(k);
+      }
     } else {
       size_t kept = 0;
       for (int k : candidates_)
@@ -411,10 +444,12 @@ class bucketizer {
   long nextStamp_ = 0;
   int remaining_ = 0;
   std::vector<int> noOfSenTuple_;
+  std::vector<long> w_;       // W[y][v], row y
+  std::vector<long> colSum_;  // per v: the sum of W[y][v] over y
   std::vector<std::vector<int>> bySen_;       // classes of each sensitive value
   std::vector<std::vector<int>> byIvsValue_;  // classes whose IVS holds each value
-  std::vector<std::vector<int>> byIs_;        // classes whose IS holds each value
-  std::vector<long> seedNit_;                 // per class: NIT as a single-member group
+  std::vector<seedBound> seeds_;              // heap of seed bounds
+  std::vector<long> seedVersion_;             // per class: the version of its entry
   // The group under construction: SS(G), IS(G), the classes whose IVS overlaps
   // SS(G) and A, and the classes compatible with every member, by value.
   std::vector<char> inSS_, inIS_;
