@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
+#include "model/qidClasses.h"
 #include "setup/figures.h"
 #include "setup/progress.h"
 #include "setup/runtime.h"
@@ -172,10 +174,14 @@ struct tupleClass {
 //   count changes.
 class bucketizer {
  public:
-  bucketizer(const std::vector<mySet>& ivs, const dataSet& data, int l, const config& conf)
+  // The IVS of tuple t is ivs[rowOf[t]], or ivs[t] without rowOf.
+  bucketizer(const std::vector<mySet>& ivs, const std::vector<int>* rowOf, const dataSet& data, int l,
+             const config& conf)
       : data_(data), conf_(conf), l_(l), s_(data.domainSize[data.noOfAttr - 1]) {
     const int n = data.noOfTuple;
     std::map<std::pair<int, std::vector<int>>, int> index;
+    // Per row of ivs and sensitive value, the class found for it.
+    std::unordered_map<long long, int> seen;
     classOf_.resize(n);
     stamp_.resize(n);
     noOfSenTuple_.assign(s_, 0);
@@ -186,9 +192,18 @@ class bucketizer {
     std::vector<int> sorted;
     for (int t = 0; t < n; ++t) {
       const int y = senOf(data, t);
-      sorted = ivs[t].items;
+      const int row = rowOf ? (*rowOf)[t] : t;
+      if (rowOf) {
+        const auto known = seen.find(static_cast<long long>(row) * s_ + y);
+        if (known != seen.end()) {
+          addTuple(known->second, t);
+          continue;
+        }
+      }
+      sorted = ivs[row].items;
       std::sort(sorted.begin(), sorted.end());
       auto [it, fresh] = index.try_emplace({y, sorted}, static_cast<int>(classes_.size()));
+      if (rowOf) seen.emplace(static_cast<long long>(row) * s_ + y, it->second);
       if (fresh) {
         tupleClass c;
         c.sen = y;
@@ -201,11 +216,7 @@ class bucketizer {
         for (int v : c.ivs) byIvsValue_[v].push_back(k);
         classes_.push_back(std::move(c));
       }
-      const int k = it->second;
-      classOf_[t] = k;
-      stamp_[t] = t;
-      classes_[k].waiting.push_back(t);
-      changeCount(k, +1);
+      addTuple(it->second, t);
     }
     nextStamp_ = n;
     remaining_ = n;
@@ -259,6 +270,13 @@ class bucketizer {
   // Better in list order: the class's first remaining tuple comes earlier.
   int front(int k) const { return classes_[k].waiting.front(); }
   bool earlier(int k, int than) const { return than < 0 || stamp_[front(k)] < stamp_[front(than)]; }
+
+  void addTuple(int k, int t) {
+    classOf_[t] = k;
+    stamp_[t] = t;
+    classes_[k].waiting.push_back(t);
+    changeCount(k, +1);
+  }
 
   long w(int y, int v) const { return w_[static_cast<size_t>(y) * s_ + v]; }
 
@@ -467,12 +485,16 @@ class bucketizer {
 
 injectorBuckets injector_bucketize(const std::vector<mySet>& ivs, const dataSet& data, int l, const config& conf,
                                    FILE* progress) {
-  return bucketizer(ivs, data, l, conf).run(progress);
+  return bucketizer(ivs, nullptr, data, l, conf).run(progress);
 }
 
 equivalenceClass injector_bucketization(const assocRuleTable& rules, const dataSet& data, int l, const config& conf) {
-  const std::vector<mySet> ivs = injector_findIVSForAllTuple(rules, data);
-  injectorBuckets result = injector_bucketize(ivs, data, l, conf, stdout);
+  // A rule's X is QID values, so the IVS is found once per QID class.
+  const qidClasses classes = buildQidClasses(data);
+  std::vector<mySet> ivs;
+  ivs.reserve(classes.noOfClass());
+  for (int t : classes.firstTuple) ivs.push_back(injector_findIVSForTuple(rules, data.tuple[t]));
+  injectorBuckets result = bucketizer(ivs, &classes.classOf, data, l, conf).run(stdout);
   FILE* count = openResultFile("injector.txt", "Injector.txt cannot be opened!\n");
   std::fprintf(count, "%d\n", result.suppressed.count());
   closeResultFile(count);
