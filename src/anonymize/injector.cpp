@@ -143,14 +143,14 @@ namespace {
 // any group, since the NIT and the compatibility read an IVS only as a set.
 // (Counter entries of IVS that hold the same values in another order are
 // separate entries, but every NIT adds them alike.) `waiting` holds the
-// class's remaining tuples in remaining-list order; `count` is its
-// uncommitted count, which also counts suppressed seeds.
+// class's remaining tuples in remaining-list order; its uncommitted count,
+// which also counts suppressed seeds, and its value are kept in flat arrays
+// for the passes over many classes.
 struct tupleClass {
   int sen = 0;
   std::vector<int> ivs;  // ascending
   std::vector<int> is;   // sen, then the IVS values other than sen
   std::deque<int> waiting;
-  int count = 0;
 };
 
 // With N[y] the uncommitted tuples of value y (noOfSenTuple) and W[y][v] those
@@ -164,14 +164,17 @@ struct tupleClass {
 //   tuple as last computed, which bound its present ones from above, and the
 //   top entry whose recomputed NIT and first tuple are those it holds is the
 //   seed (the largest NIT, the first in list order on ties);
-// - with A[y] the uncommitted tuples of value y whose IVS overlaps SS(G), a
-//   candidate of class c (value v) gives, for X = IS_c \ IS(G),
-//     NIT(G + c) = base + sum over y in X of (N[y] - A[y])
+// - with F[y] the uncommitted tuples of value y whose IVS does not overlap
+//   SS(G), a candidate of class c (value v) gives, for X = IS_c \ IS(G),
+//     NIT(G + c) = base + sum over y in X of F[y]
 //                + [v not in SS(G)] * (uncommitted tuples whose IVS holds v but
 //                  does not overlap SS(G), of a value outside IS(G) and X),
-//     base = sum over y in IS(G) of N[y] + sum over y not in IS(G) of A[y];
-//   A and the overlapping classes change only when SS(G) gains a value or a
-//   count changes.
+//     base = sum over y in IS(G) of N[y] + sum over y not in IS(G) of
+//            (N[y] - F[y]);
+//   the classes that do not overlap SS(G) are listed: from the seed on, those
+//   whose IVS lacks the seed's value, fewer with every further value of
+//   SS(G). With IVS that hold most values, as mined rules give, the list is a
+//   small part of the classes.
 class bucketizer {
  public:
   // The IVS of tuple t is ivs[rowOf[t]], or ivs[t] without rowOf.
@@ -188,7 +191,7 @@ class bucketizer {
     w_.assign(static_cast<size_t>(s_) * s_, 0);
     colSum_.assign(s_, 0);
     bySen_.resize(s_);
-    byIvsValue_.resize(s_);
+    ivsWords_ = (s_ + 63) / 64;
     std::vector<int> sorted;
     for (int t = 0; t < n; ++t) {
       const int y = senOf(data, t);
@@ -213,21 +216,29 @@ class bucketizer {
           if (v != y) c.is.push_back(v);
         const int k = it->second;
         bySen_[y].push_back(k);
-        for (int v : c.ivs) byIvsValue_[v].push_back(k);
+        ivsBits_.resize(ivsBits_.size() + ivsWords_, 0);
+        for (int v : c.ivs) ivsBits_[static_cast<size_t>(k) * ivsWords_ + v / 64] |= uint64_t{1} << (v % 64);
         classes_.push_back(std::move(c));
+        senOf_.push_back(y);
+        countOf_.push_back(0);
       }
       addTuple(it->second, t);
     }
     nextStamp_ = n;
     remaining_ = n;
     const size_t c = classes_.size();
+    // Each list by value, so that a pass sums the counts of one value in a run.
+    lacking_.resize(s_);
+    for (int y = 0; y < s_; ++y)
+      for (int k : bySen_[y])
+        for (int v = 0; v < s_; ++v)
+          if (!holds(k, v)) lacking_[v].push_back(k);
     inSS_.assign(s_, 0);
     inIS_.assign(s_, 0);
     inIvs_.assign(s_, 0);
     rowSum_.assign(s_, 0);
-    a_.assign(s_, 0);
-    overlap_.assign(c, 0);
-    mark_.assign(c, 0);
+    f_.assign(s_, 0);
+    apart_.assign(c, 0);
     seedVersion_.assign(c, 0);
     for (int k = 0; k < static_cast<int>(c); ++k) pushSeed(k);
   }
@@ -271,6 +282,9 @@ class bucketizer {
   int front(int k) const { return classes_[k].waiting.front(); }
   bool earlier(int k, int than) const { return than < 0 || stamp_[front(k)] < stamp_[front(than)]; }
 
+  // Whether the IVS of class k holds v.
+  bool holds(int k, int v) const { return ivsBits_[static_cast<size_t>(k) * ivsWords_ + v / 64] >> (v % 64) & 1; }
+
   void addTuple(int k, int t) {
     classOf_[t] = k;
     stamp_[t] = t;
@@ -282,8 +296,8 @@ class bucketizer {
 
   // One tuple of class e more (by = +1) or less (-1) uncommitted.
   void changeCount(int e, int by) {
-    tupleClass& c = classes_[e];
-    c.count += by;
+    const tupleClass& c = classes_[e];
+    countOf_[e] += by;
     noOfSenTuple_[c.sen] += by;
     for (int v : c.ivs) {
       w_[static_cast<size_t>(c.sen) * s_ + v] += by;
@@ -337,22 +351,35 @@ class bucketizer {
   // order on ties, or -1. The candidates are grouped by value.
   int chooseMember() {
     long base = 0;
-    for (int y = 0; y < s_; ++y) base += inIS_[y] ? noOfSenTuple_[y] : a_[y];
+    for (int y = 0; y < s_; ++y) base += inIS_[y] ? noOfSenTuple_[y] : noOfSenTuple_[y] - f_[y];
     int best = -1;
     long bestNit = 0;
     for (size_t i = 0; i < candidates_.size();) {
-      const int v = classes_[candidates_[i]].sen;
+      const int v = senOf_[candidates_[i]];
       size_t j = i;
-      while (j < candidates_.size() && classes_[candidates_[j]].sen == v) ++j;
+      while (j < candidates_.size() && senOf_[candidates_[j]] == v) ++j;
       const bool newValue = !inSS_[v];
       long total = 0;
-      if (newValue)
-        for (int e : byIvsValue_[v]) {
-          const tupleClass& c = classes_[e];
-          if (overlap_[e] || inIS_[c.sen]) continue;
-          rowSum_[c.sen] += c.count;
-          total += c.count;
+      std::fill(rowSum_.begin(), rowSum_.end(), 0);
+      if (newValue) {
+        // The list is ordered by value: one sum per value outside IS(G).
+        const size_t n = apartList_.size();
+        for (size_t x = 0; x < n;) {
+          const int y = senOf_[apartList_[x]];
+          size_t end = x;
+          while (end < n && senOf_[apartList_[end]] == y) ++end;
+          if (!inIS_[y]) {
+            long sum = 0;
+            for (; x < end; ++x) {
+              const int e = apartList_[x];
+              sum += holds(e, v) ? countOf_[e] : 0;
+            }
+            rowSum_[y] = sum;
+            total += sum;
+          }
+          x = end;
         }
+      }
       for (; i < j; ++i) {
         const int k = candidates_[i];
         const tupleClass& c = classes_[k];
@@ -360,15 +387,13 @@ class bucketizer {
         long nit = base + total;
         for (int y : c.is) {
           if (inIS_[y]) continue;
-          nit += noOfSenTuple_[y] - a_[y] - rowSum_[y];
+          nit += f_[y] - rowSum_[y];
         }
         if (best < 0 || nit < bestNit || (nit == bestNit && earlier(k, best))) {
           bestNit = nit;
           best = k;
         }
       }
-      if (newValue)
-        for (int e : byIvsValue_[v]) rowSum_[classes_[e].sen] = 0;
     }
     return best < 0 ? -1 : front(best);
   }
@@ -380,15 +405,29 @@ class bucketizer {
     c.waiting.pop_front();
     --remaining_;
     changeCount(k, -1);
-    if (overlap_[k]) --a_[c.sen];
-    if (!inSS_[c.sen]) {
+    if (members.empty()) {
+      // SS(G) = {the seed's value}.
+      for (int e : lacking_[c.sen]) {
+        apart_[e] = 1;
+        apartList_.push_back(e);
+        f_[senOf_[e]] += countOf_[e];
+      }
       inSS_[c.sen] = 1;
-      for (int e : byIvsValue_[c.sen])
-        if (!overlap_[e]) {
-          overlap_[e] = 1;
-          overlapping_.push_back(e);
-          a_[classes_[e].sen] += classes_[e].count;
+    } else {
+      if (apart_[k]) --f_[c.sen];
+      if (!inSS_[c.sen]) {
+        inSS_[c.sen] = 1;
+        size_t kept = 0;
+        for (int e : apartList_) {
+          if (holds(e, c.sen)) {
+            apart_[e] = 0;
+            f_[senOf_[e]] -= countOf_[e];
+          } else {
+            apartList_[kept++] = e;
+          }
         }
+        apartList_.resize(kept);
+      }
     }
     for (int y : c.is) inIS_[y] = 1;
     keepCompatible(c, members.empty());
@@ -398,14 +437,12 @@ class bucketizer {
   // Keeps the candidate classes compatible with a new member of class m; for
   // the seed, starts from every class that still has remaining tuples.
   void keepCompatible(const tupleClass& m, bool seed) {
-    ++tick_;
-    for (int k : byIvsValue_[m.sen]) mark_[k] = tick_;  // their IVS excludes m's value
     for (int v : m.ivs) inIvs_[v] = 1;
     const bool inRange = isInSensitiveRange(m.sen, conf_);
     auto fits = [&](int k) {
-      const tupleClass& c = classes_[k];
-      if (c.sen == m.sen) return !inRange;
-      return !inIvs_[c.sen] && mark_[k] != tick_;
+      const int y = senOf_[k];
+      if (y == m.sen) return !inRange;
+      return !inIvs_[y] && !holds(k, m.sen);  // neither IVS excludes the other's value
     };
     if (seed) {
       // Only values outside the seed's IVS can be compatible.
@@ -446,9 +483,9 @@ class bucketizer {
       inSS_[c.sen] = 0;
       for (int y : c.is) inIS_[y] = 0;
     }
-    for (int e : overlapping_) overlap_[e] = 0;
-    overlapping_.clear();
-    std::fill(a_.begin(), a_.end(), 0);
+    for (int e : apartList_) apart_[e] = 0;
+    apartList_.clear();
+    std::fill(f_.begin(), f_.end(), 0);
     candidates_.clear();
   }
 
@@ -457,6 +494,8 @@ class bucketizer {
   const int l_;
   const int s_;
   std::vector<tupleClass> classes_;
+  std::vector<int> senOf_;    // per class: its sensitive value
+  std::vector<long> countOf_;  // per class: its uncommitted count
   std::vector<int> classOf_;
   std::vector<long> stamp_;  // position key in the remaining list: later entries have larger stamps
   long nextStamp_ = 0;
@@ -465,20 +504,21 @@ class bucketizer {
   std::vector<long> w_;       // W[y][v], row y
   std::vector<long> colSum_;  // per v: the sum of W[y][v] over y
   std::vector<std::vector<int>> bySen_;       // classes of each sensitive value
-  std::vector<std::vector<int>> byIvsValue_;  // classes whose IVS holds each value
+  int ivsWords_ = 1;
+  std::vector<uint64_t> ivsBits_;             // per class: its IVS as a bit set of ivsWords_ words
+  std::vector<std::vector<int>> lacking_;     // per value: the classes whose IVS lacks it
   std::vector<seedBound> seeds_;              // heap of seed bounds
   std::vector<long> seedVersion_;             // per class: the version of its entry
-  // The group under construction: SS(G), IS(G), the classes whose IVS overlaps
-  // SS(G) and A, and the classes compatible with every member, by value.
+  // The group under construction: SS(G), IS(G), the classes whose IVS does
+  // not overlap SS(G) and F, and the classes compatible with every member, by
+  // value.
   std::vector<char> inSS_, inIS_;
-  std::vector<char> overlap_;
-  std::vector<int> overlapping_;
-  std::vector<long> a_;
+  std::vector<char> apart_;
+  std::vector<int> apartList_;
+  std::vector<long> f_;
   std::vector<int> candidates_;
   std::vector<char> inIvs_;   // scratch: the IVS of one class
-  std::vector<long> rowSum_;  // scratch, zero between uses
-  std::vector<long> mark_;    // scratch: classes marked at tick_
-  long tick_ = 0;
+  std::vector<long> rowSum_;  // scratch of chooseMember
 };
 
 }  // namespace
