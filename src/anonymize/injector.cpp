@@ -528,12 +528,57 @@ injectorBuckets injector_bucketize(const std::vector<mySet>& ivs, const dataSet&
   return bucketizer(ivs, nullptr, data, l, conf).run(progress);
 }
 
+namespace {
+
+// The rules by the attribute and code of their first item, so that a row is
+// tested only against the rules whose first item it matches. The rules
+// found are taken in rule order, so the IVS is the one of a scan of all
+// rules (injector_findIVSForTuple).
+class ruleIndex {
+ public:
+  explicit ruleIndex(const assocRuleTable& rules) : rules_(rules) {
+    for (int i = 0; i < rules.noOfRule(); ++i) {
+      const assocRule& r = rules.rule[i];
+      if (r.noOfX() == 0)
+        always_.push_back(i);
+      else
+        byFirstItem_[key(r.xDimNo[0], r.xValue[0].value)].push_back(i);
+    }
+  }
+
+  mySet ivsOf(const std::vector<attrValue>& row) {
+    found_ = always_;
+    for (int a = 0; a < static_cast<int>(row.size()); ++a) {
+      const auto it = byFirstItem_.find(key(a, row[a].value));
+      if (it != byFirstItem_.end()) found_.insert(found_.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(found_.begin(), found_.end());
+    mySet ivs = mySet_new();
+    for (int i : found_) {
+      const assocRule& r = rules_.rule[i];
+      if (injector_tupleIsSatisfy(r.xValue, r.xDimNo, row)) mySet_insertNonRepeat(ivs, r.y);
+    }
+    return ivs;
+  }
+
+ private:
+  static long long key(int attr, int code) { return (static_cast<long long>(attr) << 32) ^ static_cast<unsigned>(code); }
+
+  const assocRuleTable& rules_;
+  std::vector<int> always_;  // rules with an empty X
+  std::unordered_map<long long, std::vector<int>> byFirstItem_;
+  std::vector<int> found_;
+};
+
+}  // namespace
+
 equivalenceClass injector_bucketization(const assocRuleTable& rules, const dataSet& data, int l, const config& conf) {
   // A rule's X is QID values, so the IVS is found once per QID class.
   const qidClasses classes = buildQidClasses(data);
+  ruleIndex index(rules);
   std::vector<mySet> ivs;
   ivs.reserve(classes.noOfClass());
-  for (int t : classes.firstTuple) ivs.push_back(injector_findIVSForTuple(rules, data.tuple[t]));
+  for (int t : classes.firstTuple) ivs.push_back(index.ivsOf(data.tuple[t]));
   injectorBuckets result = bucketizer(ivs, &classes.classOf, data, l, conf).run(stdout);
   FILE* count = openResultFile("injector.txt", "Injector.txt cannot be opened!\n");
   std::fprintf(count, "%d\n", result.suppressed.count());
