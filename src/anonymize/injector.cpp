@@ -572,14 +572,18 @@ class ruleIndex {
 
 }  // namespace
 
-equivalenceClass injector_bucketization(const assocRuleTable& rules, const dataSet& data, int l, const config& conf) {
-  // A rule's X is QID values, so the IVS is found once per QID class.
+injectorBuckets injector_bucketizeByRules(const assocRuleTable& rules, const dataSet& data, int l, const config& conf,
+                                          FILE* progress) {
   const qidClasses classes = buildQidClasses(data);
   ruleIndex index(rules);
   std::vector<mySet> ivs;
   ivs.reserve(classes.noOfClass());
   for (int t : classes.firstTuple) ivs.push_back(index.ivsOf(data.tuple[t]));
-  injectorBuckets result = bucketizer(ivs, &classes.classOf, data, l, conf).run(stdout);
+  return bucketizer(ivs, &classes.classOf, data, l, conf).run(progress);
+}
+
+equivalenceClass injector_bucketization(const assocRuleTable& rules, const dataSet& data, int l, const config& conf) {
+  injectorBuckets result = injector_bucketizeByRules(rules, data, l, conf, stdout);
   FILE* count = openResultFile("injector.txt", "Injector.txt cannot be opened!\n");
   std::fprintf(count, "%d\n", result.suppressed.count());
   closeResultFile(count);

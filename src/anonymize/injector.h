@@ -77,16 +77,22 @@ struct injectorBuckets {
 // " -------- Remaining elts: %d (tupldID = %d)\n" go to `progress`.
 //
 // A single-member group's NIT and a tuple's compatibility with a group depend
-// only on the tuple's (sensitive value, IVS) pair, so the remaining tuples are
-// kept in classes of equal pairs, each in remaining-list order, and the seed
-// and every member are chosen over the classes with the same tie rule as over
-// the tuples. The choices, and so the result, are those of evaluating every
+// only on the tuple's sensitive value and on its IVS as a set, so the
+// remaining tuples are kept in classes of equal pairs, each in remaining-list
+// order, and the seed and every member are chosen over the classes with the
+// same tie rule as over the tuples. The choices, and so the result, are those of evaluating every
 // remaining tuple from scratch at every step.
 injectorBuckets injector_bucketize(const std::vector<mySet>& ivs, const dataSet& data, int l, const config& conf,
                                    FILE* progress);
 
-// The IVS from the rules, the bucketization with progress on standard output,
-// then "injector.txt" with the number of suppressed tuples.
+// The same with the IVS from the rules. A rule's X holds QID values only, so
+// the IVS is found once per QID class (model/qidClasses.h), each class tested
+// only against the rules whose first item it matches.
+injectorBuckets injector_bucketizeByRules(const assocRuleTable& rules, const dataSet& data, int l, const config& conf,
+                                          FILE* progress);
+
+// The bucketization by the rules with progress on standard output, then
+// "injector.txt" with the number of suppressed tuples.
 equivalenceClass injector_bucketization(const assocRuleTable& rules, const dataSet& data, int l, const config& conf);
 
 // Mines the rules, prints their number and bucketizes.

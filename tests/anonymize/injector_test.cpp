@@ -276,4 +276,88 @@ TEST(Injector, FastAndLiteralBucketizationAgree) {
   EXPECT_GT(withMovedMembers, 20);
 }
 
+// More than 64 sensitive values: a class's IVS spans several words of bits.
+TEST(Injector, FastAndLiteralBucketizationAgreeBeyondSixtyFourValues) {
+  std::mt19937 gen(65);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  int groups = 0;
+  for (int round = 0; round < 30; ++round) {
+    const int s = pick(65, 130);
+    const int n = pick(10, 60);
+    std::vector<std::vector<int>> rows;
+    for (int t = 0; t < n; ++t) rows.push_back({pick(0, 2), pick(0, 9)});  // few values, often shared
+    const dataSet d = makeTable({3, s}, rows);
+    const config c = rangeConf(pick(0, 4), pick(0, 9));
+    // IVS holding values on both sides of 64 and the tuples' own values.
+    std::vector<mySet> pool = {setOf({})};
+    for (int i = 0; i < 5; ++i) {
+      std::vector<int> v;
+      for (int y = 0; y < s; ++y)
+        if (pick(0, 9) == 0 || (y < 10 && pick(0, 2) == 0)) v.push_back(y);
+      std::shuffle(v.begin(), v.end(), gen);
+      pool.push_back(setOf(v));
+    }
+    std::vector<mySet> ivs;
+    for (int t = 0; t < n; ++t) ivs.push_back(pool[pick(0, static_cast<int>(pool.size()) - 1)]);
+    const int l = pick(2, 4);
+    const literalBuckets literal = literal_bucketization(ivs, d, l, c);
+    const fastRun fast = runFast(ivs, d, l, c);
+    ASSERT_EQ(membersOf(fast.result.groups), membersOf(literal.groups)) << "round " << round;
+    ASSERT_EQ(fast.result.suppressed.items, literal.suppressed.items) << "round " << round;
+    groups += literal.groups.noOfEqTuple();
+  }
+  EXPECT_GT(groups, 30);
+}
+
+// The bucketization by rules finds the IVS once per QID class through an index
+// of the rules' first items; it equals the bucketization on the IVS of every
+// tuple from a scan of all rules: mined rules, and hand-made tables with
+// rules of two items, rules with no item and items on one attribute twice.
+TEST(Injector, ByRulesEqualsTheIvsOfEveryTuple) {
+  std::mt19937 gen(4);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int round = 0; round < 80; ++round) {
+    const int noOfQid = pick(1, 3);
+    const int s = pick(2, 6);
+    std::vector<int> domain;
+    for (int a = 0; a < noOfQid; ++a) domain.push_back(pick(1, 4));
+    domain.push_back(s);
+    std::vector<std::vector<int>> rows;
+    const int n = pick(1, 80);
+    for (int t = 0; t < n; ++t) {
+      std::vector<int> row;
+      for (int a = 0; a <= noOfQid; ++a) row.push_back(pick(0, domain[a] - 1));
+      rows.push_back(row);
+    }
+    const dataSet d = makeTable(domain, rows);
+    config c = rangeConf(pick(0, s - 1), pick(0, s - 1));
+    c.ruleConfidence = static_cast<float>(pick(0, 4)) / 4;
+    c.supportConfidence = 0.9f;
+    assocRuleTable rules;
+    if (round % 2 == 0) {
+      testing::internal::CaptureStdout();
+      rules = injector_findNegAssocRule(c, d);
+      testing::internal::GetCapturedStdout();
+    } else {
+      for (int r = pick(0, 12); r > 0; --r) {
+        std::vector<int> dims;
+        std::vector<attrValue> values;
+        for (int i = pick(0, 2); i > 0; --i) {
+          const int a = pick(0, noOfQid - 1);
+          dims.push_back(a);
+          values.push_back({pick(0, domain[a] - 1), 0});
+        }
+        assocRuleTable_insert(rules, assocRule_new(dims, values, pick(0, s - 1)));
+      }
+    }
+    const int l = pick(1, 4);
+    const fastRun perTuple = runFast(injector_findIVSForAllTuple(rules, d), d, l, c);
+    FILE* f = std::tmpfile();
+    const injectorBuckets byRules = injector_bucketizeByRules(rules, d, l, c, f);
+    std::fclose(f);
+    ASSERT_EQ(membersOf(byRules.groups), membersOf(perTuple.result.groups)) << "round " << round;
+    ASSERT_EQ(byRules.suppressed.items, perTuple.result.suppressed.items) << "round " << round;
+  }
+}
+
 }  // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "setup/tableBuilder.h"
+#include "signature/classSignatures.h"
 
 namespace {
 
@@ -206,6 +211,94 @@ TEST(GroupStatistics, PublishedSensitiveCountsInTheDistortionAwareVariants) {
   const double g0 = ass_findAvgGlobalDistDiff_forOne(cls.eqTuple[0], 1, f.signatures, f.dist);
   EXPECT_DOUBLE_EQ(ass_findAvgGlobalDistDiffSen(cls, 1, f.signatures, f.dist, 2), 0.0);
   EXPECT_DOUBLE_EQ(ass_findAvgGlobalDistDiffSen_considerNewSen(cls, 1, f.signatures, f.dist, 2, conf), (g0 + 0) / 2);
+}
+
+// The report's one pass (ass_findGroupStatistics, spreads per distinct row of
+// a group) against the definitions member by member: random tables, their
+// class signatures (rows shared by the tuples of a QID class) and random
+// groups, which repeat classes and tuples, mix sizes from 1 to 30 and hold
+// sensitive members or not.
+TEST(GroupStatistics, OnePassEqualsTheDefinitionsMemberByMember) {
+  std::mt19937 gen(31);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  int breaches = 0, sensitiveGroups = 0;
+  for (int round = 0; round < 60; ++round) {
+    const int noOfQid = pick(1, 4);
+    std::vector<int> domain;
+    for (int a = 0; a < noOfQid; ++a) domain.push_back(pick(1, 4));
+    domain.push_back(4);
+    std::vector<std::vector<int>> rows;
+    const int n = pick(5, 80);
+    for (int t = 0; t < n; ++t) {
+      std::vector<int> row;
+      for (int a = 0; a <= noOfQid; ++a) row.push_back(pick(0, domain[a] - 1));
+      rows.push_back(row);
+    }
+    const dataSet d = makeTable(domain, rows);
+    config conf;
+    conf.senAttrList = {0};
+    conf.senLow = 2;
+    conf.senHigh = 3;
+    testing::internal::CaptureStdout();
+    const tableSignatures table = sig_findClassSignatures(conf, d, pick(1, 6));
+    testing::internal::GetCapturedStdout();
+    const sigGroupGroupGroup& sigs = table.signatures;
+    const globalDistribution& dist = table.distribution;
+
+    equivalenceClass cls;
+    for (int g = pick(1, 12); g > 0; --g) {
+      equivalenceTuple e;
+      for (int m = pick(1, 30); m > 0; --m) e.member.push_back(pick(0, n - 1));
+      int inside = 0;
+      for (int t : e.member) inside += rows[t].back() >= 2;
+      e.noOfEachSenIndex = {e.noOfMember() - inside, inside};
+      e.newNoOfEachSen = {0, 0, pick(0, 1), 0};
+      cls.eqTuple.push_back(e);
+    }
+    const int l = pick(1, 5);
+    const config* const variants[] = {nullptr, &conf};
+    for (const config* newSen : variants) {
+      SCOPED_TRACE("round " + std::to_string(round) + (newSen ? ", published counts" : ""));
+      double all = 0, sensitive = 0;
+      int noOfSensitive = 0, breach = 0;
+      for (const equivalenceTuple& e : cls.eqTuple) {
+        double sum = 0;
+        int count = 0;
+        int required = ass_calculateMinimumEqSizeForOneAttrSet(0, l, 1.0f / e.noOfMember());
+        for (int s = 0; s < sigs.count(); ++s)
+          for (int a = 0; a < sigs.items[s].count(); ++a) {
+            float spread, top;
+            ass_calculateFDistDiffForOneAttrSetInEqTuple(e, s, a, 1, sigs.items[s].items[a], dist, spread, top);
+            sum += spread;
+            ++count;
+            int b = ass_calculateMinimumEqSizeForOneAttrSet(spread, l, top);
+            if (b == -1) b = n;
+            if (b > required) required = b;
+          }
+        const double average = count == 0 ? 0 : sum / count;
+        all += average;
+        const bool contains = ass_isContainSenIndex(e, 1) == 1;
+        if (newSen ? ass_isContainSenIndex_considerNewSen(e, 1, *newSen) == 1 : contains) {
+          sensitive += average;
+          ++noOfSensitive;
+        }
+        breach += contains && e.noOfMember() < required;
+      }
+      const groupStatisticsFigures f = ass_findGroupStatistics(cls, 1, sigs, dist, l, n, newSen);
+      EXPECT_EQ(f.avgGlobalDistDiff, all / cls.noOfEqTuple());
+      EXPECT_EQ(f.avgGlobalDistDiffSen, noOfSensitive == 0 ? 0 : sensitive / noOfSensitive);
+      EXPECT_EQ(f.noOfBreach, breach);
+      if (!newSen) {
+        EXPECT_EQ(f.avgGlobalDistDiff, ass_findAvgGlobalDistDiff(cls, 1, sigs, dist, l));
+        EXPECT_EQ(f.avgGlobalDistDiffSen, ass_findAvgGlobalDistDiffSen(cls, 1, sigs, dist, l));
+        EXPECT_EQ(f.noOfBreach, anatomy_findNoOfViolateEqTuple(cls, 1, sigs, dist, l, n));
+      }
+      breaches += breach;
+      sensitiveGroups += noOfSensitive;
+    }
+  }
+  EXPECT_GT(breaches, 20);
+  EXPECT_GT(sensitiveGroups, 50);
 }
 
 }  // namespace

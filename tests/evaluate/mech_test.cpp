@@ -171,6 +171,52 @@ TEST(QueryCounts, FlagTablesAgreeWithTheValueScan) {
   }
 }
 
+// The workload's error per QID class against the two counts per query, on
+// conditions the generator never makes (attributes below 0 or beyond the
+// table, two predicates on one attribute, a sensitive predicate before the
+// last one, values beyond the domain) and on groups of every counter width:
+// up to 255 members, up to 65,535 and beyond.
+TEST(QueryCounts, WorkloadPerClassEqualsTheCountsOnAnyCondition) {
+  std::vector<std::vector<int>> rows;
+  for (int t = 0; t < 70000; ++t) rows.push_back({t % 3, (t / 3) % 4, (t * 7) % 5, (t / 11) % 6});
+  const dataSet d = makeData({3, 4, 5, 6}, rows);
+  auto range = [](int from, int to) {
+    std::vector<int> v;
+    for (int t = from; t < to; ++t) v.push_back(t);
+    return v;
+  };
+  const std::vector<std::vector<std::vector<int>>> groupings = {
+      {range(0, 4), range(4, 9), range(9, 300)},       // small groups
+      {range(0, 200), range(200, 1200), range(1200, 70000)},  // one beyond 65,535
+  };
+  const std::vector<condition> conditions = {
+      query({{0, {1}}, {2, {0, 4, 4}}, {3, {2, 5}}}),
+      query({{-1, {0}}, {3, {1}}}),                 // an attribute the rows lack: nothing matches (also
+                                                    // below a negative noOfQID: no true count, an estimate)
+      query({{0, {0, 1}}, {9, {3}}, {3, {0, 1, 2}}}),  // beyond the table: ignored
+      query({{1, {0, 1}}, {1, {1, 2}}, {3, {4}}}),     // two predicates on one attribute
+      query({{3, {0, 3}}, {0, {2}}, {3, {3, 7}}}),     // the sensitive attribute twice
+      query({{2, {9}}, {3, {0}}}),                  // a value beyond the domain
+      query({{3, {1, 2, 3}}}),                      // the sensitive predicate only
+  };
+  for (const auto& grouping : groupings) {
+    mechAllGroup groups = mechAllGroup_new();
+    for (const std::vector<int>& members : grouping) mechAllGroup_insert(groups, groupOf(d, members));
+    for (int noOfQID : {3, 2, 0, -2}) {
+      double sum = 0;
+      allCondition workload = allCondition_new();
+      for (const condition& c : conditions) {
+        allCondition_insert(workload, c);
+        const double act = calculateCountDataSet(c, d), est = calculateCountMechGroup(groups, c, d, noOfQID);
+        if (act != 0) sum += act > est ? (act - est) / act : (est - act) / act;
+      }
+      EXPECT_GT(sum, 0.0);
+      EXPECT_EQ(calculateAvgRelativeError(groups, workload, d, noOfQID), sum / workload.noOfCondition())
+          << "groups of up to " << grouping.back().size() << ", noOfQID " << noOfQID;
+    }
+  }
+}
+
 TEST(MechGroups, BuiltFromThePublishedSensitiveValues) {
   equivalenceClass cls;
   equivalenceTuple a;
