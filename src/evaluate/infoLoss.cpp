@@ -20,9 +20,9 @@ bool liftOnce(attrValue& cell, const genHierarchy& h) {
 int mech_findCoverage_dim(attrValue cell, const genHierarchy& h) {
   if (cell.level == h.noOfLevel() - 1) return h.topCoverage;
   if (cell.level < 0 || cell.level >= h.noOfLevel()) return -1;
-  for (const genEntry& e : h.levelTable[cell.level].entry)
-    if (e.value == cell.value) return e.coverage;
-  return -1;
+  const genTable& table = h.levelTable[cell.level];
+  const int i = table.find(cell.value);
+  return i < 0 ? -1 : table.entry[i].coverage;
 }
 
 int mech_findParentCoverage_dim(const genHierarchy& h, attrValue a, attrValue b) {

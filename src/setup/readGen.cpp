@@ -132,7 +132,22 @@ void insertGeneralizedLevelTable(genTable& table, int value, int parentLevel, in
   e.value = value;
   e.parentValue = parentValue;
   e.parentLevel = parentLevel;
+  if (table.indexable && table.indexed == table.entry.size() && value >= 0 && value < genTable::kIndexLimit) {
+    if (value >= static_cast<int>(table.firstOf.size())) table.firstOf.resize(value + 1, -1);
+    if (table.firstOf[value] < 0) table.firstOf[value] = table.noOfEntry();
+    ++table.indexed;
+  } else {
+    table.indexable = false;
+  }
   table.entry.push_back(e);
+}
+
+int genTable::find(int value) const {
+  if (indexable && indexed == entry.size())
+    return value >= 0 && value < static_cast<int>(firstOf.size()) ? firstOf[value] : -1;
+  for (int i = 0; i < noOfEntry(); ++i)
+    if (entry[i].value == value) return i;
+  return -1;
 }
 
 readResult<std::vector<genHierarchy>> readGen(const config& conf, const dataSet& data) {
@@ -226,11 +241,8 @@ void calculateCoverage(std::vector<genHierarchy>& tables, int noOfAttr) {
 }
 
 void generalizeDimension(attrValue& cell, const genTable& table) {
-  for (const genEntry& e : table.entry) {
-    if (e.value == cell.value) {
-      cell.value = e.parentValue;
-      cell.level = e.parentLevel;
-      return;
-    }
-  }
+  const int i = table.find(cell.value);
+  if (i < 0) return;
+  cell.value = table.entry[i].parentValue;
+  cell.level = table.entry[i].parentLevel;
 }

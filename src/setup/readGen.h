@@ -19,6 +19,20 @@ struct genEntry {
 struct genTable {
   std::vector<genEntry> entry;
   int noOfEntry() const { return static_cast<int>(entry.size()); }
+
+  // The position of the first entry with the value, or -1: one lookup for the
+  // entries added by insertGeneralizedLevelTable (a level of a million codes
+  // is searched as fast as one of ten), a scan from the first entry
+  // otherwise.
+  int find(int value) const;
+
+  // Per value, the position of its first entry (-1 for none), while every
+  // entry was added by insertGeneralizedLevelTable with a value from 0 to
+  // kIndexLimit - 1.
+  static constexpr int kIndexLimit = 1 << 26;
+  std::vector<int> firstOf;
+  size_t indexed = 0;
+  bool indexable = true;
 };
 
 // One attribute's hierarchy; level i at index i, the top level is noOfLevel - 1
