@@ -494,21 +494,21 @@ class bucketizer {
   const int l_;
   const int s_;
   std::vector<tupleClass> classes_;
-  std::vector<int> senOf_;    // per class: its sensitive value
+  std::vector<int> senOf_;     // per class: its sensitive value
   std::vector<long> countOf_;  // per class: its uncommitted count
   std::vector<int> classOf_;
   std::vector<long> stamp_;  // position key in the remaining list: later entries have larger stamps
   long nextStamp_ = 0;
   int remaining_ = 0;
   std::vector<int> noOfSenTuple_;
-  std::vector<long> w_;       // W[y][v], row y
-  std::vector<long> colSum_;  // per v: the sum of W[y][v] over y
-  std::vector<std::vector<int>> bySen_;       // classes of each sensitive value
+  std::vector<long> w_;                  // W[y][v], row y
+  std::vector<long> colSum_;             // per v: the sum of W[y][v] over y
+  std::vector<std::vector<int>> bySen_;  // classes of each sensitive value
   int ivsWords_ = 1;
-  std::vector<uint64_t> ivsBits_;             // per class: its IVS as a bit set of ivsWords_ words
-  std::vector<std::vector<int>> lacking_;     // per value: the classes whose IVS lacks it
-  std::vector<seedBound> seeds_;              // heap of seed bounds
-  std::vector<long> seedVersion_;             // per class: the version of its entry
+  std::vector<uint64_t> ivsBits_;          // per class: its IVS as a bit set of ivsWords_ words
+  std::vector<std::vector<int>> lacking_;  // per value: the classes whose IVS lacks it
+  std::vector<seedBound> seeds_;           // heap of seed bounds
+  std::vector<long> seedVersion_;          // per class: the version of its entry
   // The group under construction: SS(G), IS(G), the classes whose IVS does
   // not overlap SS(G) and F, and the classes compatible with every member, by
   // value.
@@ -562,7 +562,9 @@ class ruleIndex {
   }
 
  private:
-  static long long key(int attr, int code) { return (static_cast<long long>(attr) << 32) ^ static_cast<unsigned>(code); }
+  static long long key(int attr, int code) {
+    return (static_cast<long long>(attr) << 32) ^ static_cast<unsigned>(code);
+  }
 
   const assocRuleTable& rules_;
   std::vector<int> always_;  // rules with an empty X

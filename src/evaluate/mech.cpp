@@ -297,7 +297,8 @@ class classWorkload {
         }
         const std::vector<unsigned char> flags = flagsOf(c.predicateList[i]);
         if (attr == noOfAttr_ - 1) {
-          if (!senTest) senFlags_ = flags;
+          if (!senTest)
+            senFlags_ = flags;
           else
             for (size_t v = 0; v < senFlags_.size(); ++v) senFlags_[v] &= v < flags.size() ? flags[v] : 0;
           senTest = true;

@@ -189,8 +189,8 @@ class classSignatureSearch {
   qidClasses classes_;
   std::vector<long long> inside_;  // per class: tuples inside the sensitive range
   globalDistribution dist_;
-  std::vector<groupShape> shapes_;            // per group of the last level built
-  std::vector<std::vector<int>> columns_;     // per group of that level, the position of every class
+  std::vector<groupShape> shapes_;         // per group of the last level built
+  std::vector<std::vector<int>> columns_;  // per group of that level, the position of every class
   // Scratch of one join.
   std::vector<int> start_, fill_, byClass_, touched_, newPosition_;
   std::vector<long long> members_, insideAcc_;

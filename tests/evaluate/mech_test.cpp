@@ -186,18 +186,18 @@ TEST(QueryCounts, WorkloadPerClassEqualsTheCountsOnAnyCondition) {
     return v;
   };
   const std::vector<std::vector<std::vector<int>>> groupings = {
-      {range(0, 4), range(4, 9), range(9, 300)},       // small groups
+      {range(0, 4), range(4, 9), range(9, 300)},              // small groups
       {range(0, 200), range(200, 1200), range(1200, 70000)},  // one beyond 65,535
   };
   const std::vector<condition> conditions = {
       query({{0, {1}}, {2, {0, 4, 4}}, {3, {2, 5}}}),
-      query({{-1, {0}}, {3, {1}}}),                 // an attribute the rows lack: nothing matches (also
-                                                    // below a negative noOfQID: no true count, an estimate)
+      query({{-1, {0}}, {3, {1}}}),                    // an attribute the rows lack: nothing matches (also
+                                                       // below a negative noOfQID: no true count, an estimate)
       query({{0, {0, 1}}, {9, {3}}, {3, {0, 1, 2}}}),  // beyond the table: ignored
       query({{1, {0, 1}}, {1, {1, 2}}, {3, {4}}}),     // two predicates on one attribute
       query({{3, {0, 3}}, {0, {2}}, {3, {3, 7}}}),     // the sensitive attribute twice
-      query({{2, {9}}, {3, {0}}}),                  // a value beyond the domain
-      query({{3, {1, 2, 3}}}),                      // the sensitive predicate only
+      query({{2, {9}}, {3, {0}}}),                     // a value beyond the domain
+      query({{3, {1, 2, 3}}}),                         // the sensitive predicate only
   };
   for (const auto& grouping : groupings) {
     mechAllGroup groups = mechAllGroup_new();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "setup/referenceSort.h"
@@ -127,6 +129,117 @@ TEST(QuickSortParts, PartitionReturnsTheSplitAndSwapsBothArrays) {
   q_swap_i(ids.data(), keys.data(), 0, 5);
   EXPECT_EQ(keys.front(), 2);
   EXPECT_EQ(ids.front(), 0);
+}
+
+// Inputs the plain recursion handles in quadratic time or that stress the
+// cut search, and random ones: the sort must leave the plain recursion's
+// exact order of the ids (the keys come out sorted either way). Ranges that
+// start and end inside the array too.
+TYPED_TEST(QuickSort, SameOrderAsThePlainRecursionOnOrderedAndAdversarialInputs) {
+  std::mt19937 gen(1103);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  using pattern = std::vector<int> (*)(int, std::mt19937&);
+  const std::vector<std::pair<const char*, pattern>> patterns = {
+      {"descending, distinct",
+       [](int n, std::mt19937&) {
+         std::vector<int> k(n);
+         for (int i = 0; i < n; ++i) k[i] = n - i;
+         return k;
+       }},
+      {"descending, runs of equal keys",
+       [](int n, std::mt19937& g) {
+         std::vector<int> k(n);
+         int v = n;
+         for (int i = 0; i < n; ++i) {
+           if (g() % 4 == 0) --v;
+           k[i] = v;
+         }
+         return k;
+       }},
+      {"ascending",
+       [](int n, std::mt19937&) {
+         std::vector<int> k(n);
+         for (int i = 0; i < n; ++i) k[i] = i;
+         return k;
+       }},
+      {"all equal", [](int n, std::mt19937&) { return std::vector<int>(n, 7); }},
+      {"descending blocks, shuffled inside",
+       [](int n, std::mt19937& g) {
+         std::vector<int> k(n);
+         for (int i = 0; i < n; ++i) k[i] = (n - i) / 10 * 10 + static_cast<int>(g() % 5);
+         return k;
+       }},
+      {"descending with a smallest key in front",
+       [](int n, std::mt19937&) {
+         std::vector<int> k(n);
+         k[0] = -1;
+         for (int i = 1; i < n; ++i) k[i] = n - i;
+         return k;
+       }},
+      {"descending with a few swaps",
+       [](int n, std::mt19937& g) {
+         std::vector<int> k(n);
+         for (int i = 0; i < n; ++i) k[i] = n - i;
+         for (int s = 0; s < 5; ++s) std::swap(k[g() % n], k[g() % n]);
+         return k;
+       }},
+      {"organ pipe",
+       [](int n, std::mt19937&) {
+         std::vector<int> k(n);
+         for (int i = 0; i < n; ++i) k[i] = std::min(i, n - i);
+         return k;
+       }},
+      {"sawtooth",
+       [](int n, std::mt19937&) {
+         std::vector<int> k(n);
+         for (int i = 0; i < n; ++i) k[i] = i % 17;
+         return k;
+       }},
+      {"random, few values",
+       [](int n, std::mt19937& g) {
+         std::vector<int> k(n);
+         for (int& v : k) v = static_cast<int>(g() % 6);
+         return k;
+       }},
+      {"random",
+       [](int n, std::mt19937& g) {
+         std::vector<int> k(n);
+         for (int& v : k) v = static_cast<int>(g() % 100000);
+         return k;
+       }},
+  };
+  for (const auto& [name, make] : patterns)
+    for (int round = 0; round < 6; ++round) {
+      const int n = round == 0 ? pick(1, 70) : pick(70, 3000);
+      const std::vector<int> base = make(n, gen);
+      std::vector<TypeParam> keys(base.begin(), base.end()), refKeys = keys;
+      std::vector<int> ids = iota(n), refIds = ids;
+      const int low = round % 3 == 2 ? pick(0, n / 3) : 0;
+      const int high = round % 3 == 2 ? pick(low, n - 1) : n - 1;
+      if constexpr (std::is_same_v<TypeParam, int>)
+        quicksort_i(ids.data(), keys.data(), low, high);
+      else
+        quicksort(ids.data(), keys.data(), low, high);
+      reference::sort(refIds, refKeys, low, high);
+      ASSERT_EQ(ids, refIds) << name << ", n " << n << ", range " << low << ".." << high;
+      ASSERT_EQ(keys, refKeys) << name;
+    }
+}
+
+// Keys with NaN have no total order: the sort then does the partition steps
+// alone, as the plain recursion.
+TEST(QuickSortNaN, KeysWithNaNSortAsThePlainRecursion) {
+  std::mt19937 gen(5);
+  for (int round = 0; round < 50; ++round) {
+    const int n = 70 + static_cast<int>(gen() % 200);
+    std::vector<double> keys(n);
+    for (int i = 0; i < n; ++i) keys[i] = gen() % 9 == 0 ? std::nan("") : static_cast<double>(n - i);
+    std::vector<double> refKeys = keys;
+    std::vector<int> ids = iota(n), refIds = ids;
+    quicksort(ids.data(), keys.data(), 0, n - 1);
+    reference::sort(refIds, refKeys, 0, n - 1);
+    ASSERT_EQ(ids, refIds) << "round " << round;
+  }
 }
 
 }  // namespace
