@@ -15,6 +15,7 @@
 #include "setup/random.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "signature/classSignatures.h"
 #include "signature/globalDistribution.h"
 
 namespace {

@@ -16,7 +16,7 @@ namespace {
 int senOf(const dataSet& data, int t) { return data.tuple[t][data.noOfAttr - 1].value; }
 }  // namespace
 
-mySet injector_findIVSForTuple(const assocRuleTable& rules, const std::vector<attrValue>& row) {
+mySet injector_findIVSForTuple(const assocRuleTable& rules, cellRow row) {
   mySet ivs = mySet_new();
   for (const assocRule& r : rules.rule)
     if (injector_tupleIsSatisfy(r.xValue, r.xDimNo, row)) mySet_insertNonRepeat(ivs, r.y);
@@ -546,7 +546,7 @@ class ruleIndex {
     }
   }
 
-  mySet ivsOf(const std::vector<attrValue>& row) {
+  mySet ivsOf(cellRow row) {
     found_ = always_;
     for (int a = 0; a < static_cast<int>(row.size()); ++a) {
       const auto it = byFirstItem_.find(key(a, row[a].value));

@@ -32,7 +32,7 @@ struct ivsCounter {
 };
 
 // The y of every rule whose X matches the row, in rule order, each once.
-mySet injector_findIVSForTuple(const assocRuleTable& rules, const std::vector<attrValue>& row);
+mySet injector_findIVSForTuple(const assocRuleTable& rules, cellRow row);
 std::vector<mySet> injector_findIVSForAllTuple(const assocRuleTable& rules, const dataSet& data);
 // Union of the members' IVS, in member order, without repeats.
 mySet injector_findIVSForEqTuple(const equivalenceTuple& g, const std::vector<mySet>& ivs);

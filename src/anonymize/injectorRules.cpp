@@ -11,8 +11,7 @@ assocRule assocRule_new(const std::vector<int>& xDimNo, const std::vector<attrVa
   return r;
 }
 
-int injector_tupleIsSatisfy(const std::vector<attrValue>& xValue, const std::vector<int>& xDimNo,
-                            const std::vector<attrValue>& row) {
+int injector_tupleIsSatisfy(const std::vector<attrValue>& xValue, const std::vector<int>& xDimNo, cellRow row) {
   for (size_t i = 0; i < xDimNo.size(); ++i)
     if (row[xDimNo[i]].value != xValue[i].value) return 0;
   return 1;

@@ -33,8 +33,7 @@ inline void assocRuleTable_insert(assocRuleTable& table, assocRule r) { table.ru
 
 // 1 when the row's code at every item's attribute equals the item's code
 // (levels are not compared); an empty X matches every row.
-int injector_tupleIsSatisfy(const std::vector<attrValue>& xValue, const std::vector<int>& xDimNo,
-                            const std::vector<attrValue>& row);
+int injector_tupleIsSatisfy(const std::vector<attrValue>& xValue, const std::vector<int>& xDimNo, cellRow row);
 
 // The minimum support of every sensitive value y, as a fraction of the table
 // (double): 1 for a value no tuple holds, else ln(1 - x) / (n ln(1 - n_y / n))

@@ -4,7 +4,7 @@
 
 std::vector<int> tclose_getWholeDist(const dataSet& data) {
   std::vector<int> dist(data.domainSize[data.noOfAttr - 1], 0);
-  for (const std::vector<attrValue>& row : data.tuple) ++dist[row[data.noOfAttr - 1].value];
+  for (const cellRow row : data.tuple) ++dist[row.value(data.noOfAttr - 1)];
   return dist;
 }
 

@@ -11,119 +11,128 @@ namespace {
 // The share one member has of its own group, in single precision.
 float ownShare(int n) { return n > 0 ? 1.0f / static_cast<float>(n) : std::numeric_limits<float>::infinity(); }
 
-// The spread and the top of a group in every attribute set (sizes ascending,
-// sets ascending within a size), read from the distinct rows of the
-// distribution its members fall in: members of one row have the same
+// The class-x shares of the signatures of one attribute set.
+std::vector<float> sharesOf(const sigGroup& set, int x) {
+  std::vector<float> shares;
+  shares.reserve(set.count());
+  for (const sig& s : set.items) shares.push_back(x >= 0 && x < static_cast<int>(s.prob.size()) ? s.prob[x] : 0.0f);
+  return shares;
+}
+
+// The spreads of every group of a class over the attribute sets, fed one set
+// at a time, sizes ascending and sets ascending within a size: per group the
+// sum of its spreads (in that order) and, for the groups whose required size
+// is asked for, that size up to `cap` (beyond it the remaining sets are not
+// looked at, since the size only grows).
+//
+// A group is read through the distinct rows of the distribution its members
+// fall in (tuples, or QID classes): members of one row have the same
 // signature in every set, so the largest and the smallest share over the rows
-// are those over the members. A group of one QID class costs one row whatever
-// its size.
-class spreadEvaluator {
+// are those over the members, and a group of one QID class costs one row
+// whatever its size.
+class groupSpreads {
  public:
-  spreadEvaluator(const sigGroupGroupGroup& signatures, const globalDistribution& dist, int x)
-      : signatures_(signatures), dist_(dist) {
-    for (const sigGroupGroup& level : signatures.items) {
-      std::vector<size_t> offsets;
-      for (const sigGroup& group : level.items) {
-        offsets.push_back(shares_.size());
-        for (const sig& s : group.items)
-          shares_.push_back(x >= 0 && x < static_cast<int>(s.prob.size()) ? s.prob[x] : 0.0f);
+  template <class RowOf>
+  groupSpreads(const equivalenceClass& eqClass, int noOfRow, RowOf rowOf, int l, int noOfTuple,
+               std::vector<long long> cap)
+      : l_(l), noOfTuple_(noOfTuple), cap_(std::move(cap)) {
+    const int n = eqClass.noOfEqTuple();
+    std::vector<int> seen(noOfRow, -1);
+    start_.push_back(0);
+    for (int g = 0; g < n; ++g) {
+      const equivalenceTuple& e = eqClass.eqTuple[g];
+      for (int t : e.member) {
+        const int r = rowOf(t);
+        if (seen[r] == g) continue;
+        seen[r] = g;
+        rows_.push_back(r);
       }
-      offsets_.push_back(std::move(offsets));
-      noOfSet_ += level.count();
+      start_.push_back(static_cast<int>(rows_.size()));
+      size_.push_back(e.noOfMember());
+      own_.push_back(ownShare(e.noOfMember()));
+      sum_.push_back(0);
+      required_.push_back(ass_calculateMinimumEqSizeForOneAttrSet(0, l, own_.back()));
     }
-    shares_.push_back(0.0f);  // the own share, set per group
-    seen_.assign(dist.noOfRow(), 0);
-    spread_.resize(noOfSet_);
-    top_.resize(noOfSet_);
-    bottom_.resize(noOfSet_);
   }
 
-  int noOfSet() const { return noOfSet_; }
-  const std::vector<float>& spread() const { return spread_; }
-  const std::vector<float>& top() const { return top_; }
-
-  void evaluate(const equivalenceTuple& g) {
-    ++stamp_;
-    rows_.clear();
-    for (int t : g.member) {
-      const int r = dist_.rowOf(t);
-      if (seen_[r] == stamp_) continue;
-      seen_[r] = stamp_;
-      rows_.push_back(r);
-    }
-    // The last share is the member's own share of its group.
-    shares_.back() = ownShare(g.noOfMember());
-    std::fill(top_.begin(), top_.end(), 0.0f);
-    std::fill(bottom_.begin(), bottom_.end(), 1.0f);
-    for (int r : rows_) {
-      int q = 0;
-      for (int s = 0; s < signatures_.count(); ++s) {
-        const int width = signatures_.items[s].count();
-        dist_.visitRow(r, s, [&](const auto* row, auto none) {
-          const float* shares = shares_.data();
-          const size_t* offsets = offsets_[s].data();
-          const size_t own = shares_.size() - 1;
-          float* top = top_.data() + q;
-          float* bottom = bottom_.data() + q;
-          for (int a = 0; a < width; ++a) {
-            const auto k = row[a];
-            const float p = shares[k == none ? own : offsets[a] + k];
-            top[a] = p > top[a] ? p : top[a];
-            bottom[a] = p < bottom[a] ? p : bottom[a];
-          }
-        });
-        q += width;
+  // One attribute set: position(r) is the position of row r's signature in
+  // the set, or -1.
+  template <class Position>
+  void addSet(const std::vector<float>& shares, Position position) {
+    for (size_t g = 0; g < size_.size(); ++g) {
+      float top = 0, bottom = 1;
+      for (int i = start_[g]; i < start_[g + 1]; ++i) {
+        const int k = position(rows_[i]);
+        const float p = k == -1 ? own_[g] : shares[k];
+        top = p > top ? p : top;
+        bottom = p < bottom ? p : bottom;
+      }
+      const float spread = top - bottom;
+      sum_[g] += spread;
+      if (required_[g] <= cap_[g]) {
+        int b = ass_calculateMinimumEqSizeForOneAttrSet(spread, l_, top);
+        if (b == -1) b = noOfTuple_;
+        if (b > required_[g]) required_[g] = b;
       }
     }
-    for (int q = 0; q < noOfSet_; ++q) spread_[q] = top_[q] - bottom_[q];
+    ++noOfSet_;
   }
 
-  // The mean spread over the attribute sets.
-  double average() const {
-    double sum = 0;
-    for (float d : spread_) sum += d;
-    return noOfSet_ == 0 ? 0 : sum / noOfSet_;
-  }
-
-  // The required size of the group; once it exceeds `enough` the remaining
-  // sets are not looked at (the size only grows), so a breach test passes n.
-  int required(int n, int l, int noOfTuple, long long enough = std::numeric_limits<long long>::max()) const {
-    int required = ass_calculateMinimumEqSizeForOneAttrSet(0, l, ownShare(n));
-    for (int q = 0; q < noOfSet_ && required <= enough; ++q) {
-      int b = ass_calculateMinimumEqSizeForOneAttrSet(spread_[q], l, top_[q]);
-      if (b == -1) b = noOfTuple;
-      if (b > required) required = b;
-    }
-    return required;
-  }
+  // The mean spread of group g over the attribute sets, 0 without any.
+  double average(int g) const { return noOfSet_ == 0 ? 0 : sum_[g] / noOfSet_; }
+  int required(int g) const { return required_[g]; }
 
  private:
-  const sigGroupGroupGroup& signatures_;
-  const globalDistribution& dist_;
-  std::vector<float> shares_;                 // class-x share of every signature, set by set
-  std::vector<std::vector<size_t>> offsets_;  // per size and set: its first share
+  int l_, noOfTuple_;
+  std::vector<long long> cap_;
+  std::vector<int> start_, rows_, size_;
+  std::vector<float> own_;
+  std::vector<double> sum_;
+  std::vector<int> required_;
   int noOfSet_ = 0;
-  std::vector<long> seen_;  // per row: the stamp of the last group that had it
-  long stamp_ = 0;
-  std::vector<int> rows_;
-  std::vector<float> spread_, top_, bottom_;
 };
 
-// The spreads of the groups that pass the test: their sum and number.
+// Every attribute set of a distribution held whole.
+groupSpreads spreadsOver(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
+                         const globalDistribution& dist, int l, int noOfTuple, std::vector<long long> cap) {
+  groupSpreads spreads(
+      eqClass, dist.noOfRow(), [&](int t) { return dist.rowOf(t); }, l, noOfTuple, std::move(cap));
+  for (int s = 0; s < signatures.count(); ++s)
+    for (int a = 0; a < signatures.items[s].count(); ++a)
+      spreads.addSet(sharesOf(signatures.items[s].items[a], x), [&](int r) { return dist.atRow(r, s, a); });
+  return spreads;
+}
+
+// No cap: the whole required size of every group.
+std::vector<long long> uncapped(const equivalenceClass& eqClass) {
+  return std::vector<long long>(eqClass.noOfEqTuple(), std::numeric_limits<long long>::max());
+}
+
+// The spreads alone: no required size.
+std::vector<long long> spreadsOnly(const equivalenceClass& eqClass) {
+  return std::vector<long long>(eqClass.noOfEqTuple(), std::numeric_limits<long long>::min());
+}
+
+// The class of one group.
+equivalenceClass only(const equivalenceTuple& eqTuple) {
+  equivalenceClass c;
+  c.eqTuple.push_back(eqTuple);
+  return c;
+}
+
+// Over the groups that pass the test: the sum of their mean spreads, in class
+// order, and their number.
 struct spreadSum {
   double sum = 0;
   int count = 0;
 };
 
 template <typename Test>
-spreadSum sumSpreadOver(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
-                        const globalDistribution& dist, Test contains) {
+spreadSum sumSpreadOver(const equivalenceClass& eqClass, const groupSpreads& spreads, Test contains) {
   spreadSum total;
-  spreadEvaluator spreads(signatures, dist, x);
-  for (const equivalenceTuple& g : eqClass.eqTuple) {
-    if (!contains(g)) continue;
-    spreads.evaluate(g);
-    total.sum += spreads.average();
+  for (int g = 0; g < eqClass.noOfEqTuple(); ++g) {
+    if (!contains(eqClass.eqTuple[g])) continue;
+    total.sum += spreads.average(g);
     ++total.count;
   }
   return total;
@@ -131,6 +140,34 @@ spreadSum sumSpreadOver(const equivalenceClass& eqClass, int x, const sigGroupGr
 
 // The sensitive averages are 0 over no group.
 double averageOrZero(const spreadSum& s) { return s.count == 0 ? 0 : s.sum / s.count; }
+
+// The breach test needs a group's required size only while it does not exceed
+// the group's size, and only for the groups that contain x.
+std::vector<long long> breachCaps(const equivalenceClass& eqClass, int x) {
+  std::vector<long long> cap;
+  for (const equivalenceTuple& g : eqClass.eqTuple)
+    cap.push_back(ass_isContainSenIndex(g, x) ? g.noOfMember() : std::numeric_limits<long long>::min());
+  return cap;
+}
+
+groupStatisticsFigures figuresOf(const equivalenceClass& eqClass, int x, const groupSpreads& spreads,
+                                 const config* considerNewSen) {
+  groupStatisticsFigures f;
+  const spreadSum all = sumSpreadOver(eqClass, spreads, [](const equivalenceTuple&) { return true; });
+  const spreadSum sensitive = sumSpreadOver(eqClass, spreads, [&](const equivalenceTuple& g) {
+    return (considerNewSen ? ass_isContainSenIndex_considerNewSen(g, x, *considerNewSen)
+                           : ass_isContainSenIndex(g, x)) == 1;
+  });
+  // Over an empty class the quotient is 0/0 as it stands (see
+  // ass_findAvgGlobalDistDiff).
+  f.avgGlobalDistDiff = all.sum / all.count;
+  f.avgGlobalDistDiffSen = averageOrZero(sensitive);
+  for (int g = 0; g < eqClass.noOfEqTuple(); ++g) {
+    const equivalenceTuple& e = eqClass.eqTuple[g];
+    if (ass_isContainSenIndex(e, x) && e.noOfMember() < spreads.required(g)) ++f.noOfBreach;
+  }
+  return f;
+}
 
 }  // namespace
 
@@ -170,29 +207,31 @@ void ass_calculateFDistDiffForOneAttrSetInEqTuple(const equivalenceTuple& eqTupl
 
 double ass_findAvgGlobalDistDiff_forOne(const equivalenceTuple& eqTuple, int x, const sigGroupGroupGroup& signatures,
                                         const globalDistribution& dist) {
-  spreadEvaluator spreads(signatures, dist, x);
-  spreads.evaluate(eqTuple);
-  return spreads.average();
+  const equivalenceClass one = only(eqTuple);
+  return spreadsOver(one, x, signatures, dist, 0, 0, spreadsOnly(one)).average(0);
 }
 
 double ass_findAvgGlobalDistDiff(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
                                  const globalDistribution& dist, int /*l*/) {
   // Over an empty class (the injector may suppress every seed) the quotient
   // is 0/0 as it stands: a NaN, printed "-nan".
-  const spreadSum s = sumSpreadOver(eqClass, x, signatures, dist, [](const equivalenceTuple&) { return true; });
+  const groupSpreads spreads = spreadsOver(eqClass, x, signatures, dist, 0, 0, spreadsOnly(eqClass));
+  const spreadSum s = sumSpreadOver(eqClass, spreads, [](const equivalenceTuple&) { return true; });
   return s.sum / s.count;
 }
 
 double ass_findAvgGlobalDistDiffSen(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
                                     const globalDistribution& dist, int /*l*/) {
-  return averageOrZero(sumSpreadOver(eqClass, x, signatures, dist,
-                                     [x](const equivalenceTuple& g) { return ass_isContainSenIndex(g, x) == 1; }));
+  const groupSpreads spreads = spreadsOver(eqClass, x, signatures, dist, 0, 0, spreadsOnly(eqClass));
+  return averageOrZero(
+      sumSpreadOver(eqClass, spreads, [x](const equivalenceTuple& g) { return ass_isContainSenIndex(g, x) == 1; }));
 }
 
 double ass_findAvgGlobalDistDiffSen_considerNewSen(const equivalenceClass& eqClass, int x,
                                                    const sigGroupGroupGroup& signatures, const globalDistribution& dist,
                                                    int /*l*/, const config& conf) {
-  return averageOrZero(sumSpreadOver(eqClass, x, signatures, dist, [x, &conf](const equivalenceTuple& g) {
+  const groupSpreads spreads = spreadsOver(eqClass, x, signatures, dist, 0, 0, spreadsOnly(eqClass));
+  return averageOrZero(sumSpreadOver(eqClass, spreads, [x, &conf](const equivalenceTuple& g) {
     return ass_isContainSenIndex_considerNewSen(g, x, conf) == 1;
   }));
 }
@@ -242,9 +281,8 @@ int ass_calculateMinimumEqSizeForOneAttrSet(float d, int l, float m) {
 int ass_calculateMinimumEqSizeForAllAttrSetInEqTuple(const equivalenceTuple& eqTuple, int x,
                                                      const sigGroupGroupGroup& signatures,
                                                      const globalDistribution& dist, int l, int noOfTuple) {
-  spreadEvaluator spreads(signatures, dist, x);
-  spreads.evaluate(eqTuple);
-  return spreads.required(eqTuple.noOfMember(), l, noOfTuple);
+  const equivalenceClass one = only(eqTuple);
+  return spreadsOver(one, x, signatures, dist, l, noOfTuple, uncapped(one)).required(0);
 }
 
 int ass_isViolateGlobalDistBoundConditionInOneEqTuple(const equivalenceTuple& eqTuple, int x,
@@ -258,39 +296,27 @@ int ass_isViolateGlobalDistBoundConditionInOneEqTuple(const equivalenceTuple& eq
 
 int anatomy_findNoOfViolateEqTuple(const equivalenceClass& eqClass, int x, const sigGroupGroupGroup& signatures,
                                    const globalDistribution& dist, int l, int noOfTuple) {
-  spreadEvaluator spreads(signatures, dist, x);
-  int count = 0;
-  for (const equivalenceTuple& g : eqClass.eqTuple) {
-    if (!ass_isContainSenIndex(g, x)) continue;
-    spreads.evaluate(g);
-    if (g.noOfMember() < spreads.required(g.noOfMember(), l, noOfTuple, g.noOfMember())) ++count;
-  }
-  return count;
+  return figuresOf(eqClass, x, spreadsOver(eqClass, x, signatures, dist, l, noOfTuple, breachCaps(eqClass, x)), nullptr)
+      .noOfBreach;
 }
 
 groupStatisticsFigures ass_findGroupStatistics(const equivalenceClass& eqClass, int x,
                                                const sigGroupGroupGroup& signatures, const globalDistribution& dist,
                                                int l, int noOfTuple, const config* considerNewSen) {
-  groupStatisticsFigures f;
-  spreadEvaluator spreads(signatures, dist, x);
-  spreadSum all, sensitive;
-  for (const equivalenceTuple& g : eqClass.eqTuple) {
-    spreads.evaluate(g);
-    const double average = spreads.average();
-    all.sum += average;
-    ++all.count;
-    const bool contains = ass_isContainSenIndex(g, x) == 1;
-    const bool containsForSpread =
-        considerNewSen ? ass_isContainSenIndex_considerNewSen(g, x, *considerNewSen) == 1 : contains;
-    if (containsForSpread) {
-      sensitive.sum += average;
-      ++sensitive.count;
+  return figuresOf(eqClass, x, spreadsOver(eqClass, x, signatures, dist, l, noOfTuple, breachCaps(eqClass, x)),
+                   considerNewSen);
+}
+
+groupStatisticsFigures ass_findGroupStatistics(const equivalenceClass& eqClass, int x,
+                                               const sigGroupGroupGroup& signatures, const classDistribution& dist,
+                                               int l, int noOfTuple, const config* considerNewSen) {
+  groupSpreads spreads(
+      eqClass, dist.noOfClass(), [&](int t) { return dist.classOf(t); }, l, noOfTuple, breachCaps(eqClass, x));
+  dist.forEachLevel([&](int s, const std::vector<std::vector<int>>& columns) {
+    for (int a = 0; a < signatures.items[s].count(); ++a) {
+      const int* column = columns[a].data();
+      spreads.addSet(sharesOf(signatures.items[s].items[a], x), [column](int r) { return column[r]; });
     }
-    if (contains && g.noOfMember() < spreads.required(g.noOfMember(), l, noOfTuple, g.noOfMember())) ++f.noOfBreach;
-  }
-  // Over an empty class the quotient is 0/0 as it stands (see
-  // ass_findAvgGlobalDistDiff).
-  f.avgGlobalDistDiff = all.sum / all.count;
-  f.avgGlobalDistDiffSen = averageOrZero(sensitive);
-  return f;
+  });
+  return figuresOf(eqClass, x, spreads, considerNewSen);
 }

@@ -2,6 +2,7 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
+#include "signature/classSignatures.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 
@@ -78,4 +79,8 @@ struct groupStatisticsFigures {
 };
 groupStatisticsFigures ass_findGroupStatistics(const equivalenceClass& eqClass, int x,
                                                const sigGroupGroupGroup& signatures, const globalDistribution& dist,
+                                               int l, int noOfTuple, const config* considerNewSen);
+// The same with the distribution of the class search, read level by level.
+groupStatisticsFigures ass_findGroupStatistics(const equivalenceClass& eqClass, int x,
+                                               const sigGroupGroupGroup& signatures, const classDistribution& dist,
                                                int l, int noOfTuple, const config* considerNewSen);

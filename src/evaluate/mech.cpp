@@ -32,7 +32,7 @@ class queryMatcher {
     }
   }
 
-  bool matches(const std::vector<attrValue>& row) const {
+  bool matches(cellRow row) const {
     for (const test& t : tests_) {
       if (t.attr < 0 || t.attr >= static_cast<int>(row.size())) return false;
       const int v = row[t.attr].value;
@@ -117,7 +117,7 @@ twoTable twoTable_new(const dataSet& data, int noOfMechGroup) {
 }
 
 namespace {
-std::vector<attrValue>& rowOf(dataSet& table, int row) {
+tupleTable::rowRef rowOf(dataSet& table, int row) {
   if (row >= static_cast<int>(table.tuple.size())) {
     table.tuple.resize(row + 1, std::vector<attrValue>(table.noOfAttr));
     table.noOfTuple = row + 1;
@@ -126,15 +126,18 @@ std::vector<attrValue>& rowOf(dataSet& table, int row) {
 }
 }  // namespace
 
-void insertToQIDTable(dataSet& qidTable, int row, int groupNo, const std::vector<attrValue>& tuple, int noOfAttr) {
-  std::vector<attrValue>& cells = rowOf(qidTable, row);
-  cells.assign(tuple.begin(), tuple.begin() + (noOfAttr - 1));
-  cells.push_back(attrValue{groupNo, 0});
+// A row of a table keeps the table's width: noOfAttr cells for qidTable, 2
+// for senTable.
+void insertToQIDTable(dataSet& qidTable, int row, int groupNo, cellRow tuple, int noOfAttr) {
+  const tupleTable::rowRef cells = rowOf(qidTable, row);
+  for (int a = 0; a < noOfAttr - 1 && a < cells.size(); ++a) cells[a] = tuple[a];
+  if (noOfAttr - 1 < cells.size()) cells[noOfAttr - 1] = attrValue{groupNo, 0};
 }
 
-void insertToSenTable(dataSet& senTable, int row, int groupNo, const std::vector<attrValue>& tuple, int noOfAttr) {
-  std::vector<attrValue>& cells = rowOf(senTable, row);
-  cells = {attrValue{groupNo, 0}, tuple[noOfAttr - 1]};
+void insertToSenTable(dataSet& senTable, int row, int groupNo, cellRow tuple, int noOfAttr) {
+  const tupleTable::rowRef cells = rowOf(senTable, row);
+  cells[0] = attrValue{groupNo, 0};
+  cells[1] = tuple[noOfAttr - 1];
 }
 
 twoTable generateTwoTableFromMechGroup(const mechAllGroup& groups, const dataSet& data) {
@@ -142,7 +145,7 @@ twoTable generateTwoTableFromMechGroup(const mechAllGroup& groups, const dataSet
   int row = 0;
   for (int j = 0; j < groups.noOfMechGroup(); ++j) {
     for (int id : groups.mechGroupList[j].member) {
-      const std::vector<attrValue>& tuple = data.tuple[id];
+      const cellRow tuple = data.tuple[id];
       insertToQIDTable(t.qidTable, row, j, tuple, data.noOfAttr);
       insertToSenTable(t.senTable, row, j, tuple, data.noOfAttr);
       ++row;
@@ -151,7 +154,7 @@ twoTable generateTwoTableFromMechGroup(const mechAllGroup& groups, const dataSet
   return t;
 }
 
-int isMatchCondition(const std::vector<attrValue>& tuple, const condition& c, int attrLimit) {
+int isMatchCondition(cellRow tuple, const condition& c, int attrLimit) {
   for (int i = 0; i < c.noOfPredicate(); ++i) {
     const int attr = c.attrList[i];
     if (attr >= attrLimit) continue;

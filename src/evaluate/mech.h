@@ -46,9 +46,9 @@ struct twoTable {
 // cells (0, 0).
 twoTable twoTable_new(const dataSet& data, int noOfMechGroup);
 // Row `row` becomes the first noOfAttr - 1 cells of tuple, then (groupNo, 0).
-void insertToQIDTable(dataSet& qidTable, int row, int groupNo, const std::vector<attrValue>& tuple, int noOfAttr);
+void insertToQIDTable(dataSet& qidTable, int row, int groupNo, cellRow tuple, int noOfAttr);
 // Row `row` becomes (groupNo, 0), then the tuple's sensitive cell (cell noOfAttr - 1).
-void insertToSenTable(dataSet& senTable, int row, int groupNo, const std::vector<attrValue>& tuple, int noOfAttr);
+void insertToSenTable(dataSet& senTable, int row, int groupNo, cellRow tuple, int noOfAttr);
 // Rows filled group by group, members in order; the group number is the
 // group's position.
 twoTable generateTwoTableFromMechGroup(const mechAllGroup& groups, const dataSet& data);
@@ -56,7 +56,7 @@ twoTable generateTwoTableFromMechGroup(const mechAllGroup& groups, const dataSet
 // 1 when every predicate on an attribute below attrLimit admits the tuple's
 // value of that attribute (values only, levels ignored); 1 also when no
 // predicate is considered.
-int isMatchCondition(const std::vector<attrValue>& tuple, const condition& c, int attrLimit);
+int isMatchCondition(cellRow tuple, const condition& c, int attrLimit);
 
 // Rows of the table that match every predicate, the sensitive one included.
 double calculateCountDataSet(const condition& c, const dataSet& data);

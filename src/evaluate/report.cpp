@@ -7,6 +7,7 @@
 #include "model/groupCompletion.h"
 #include "model/sensitiveValue.h"
 #include "setup/figures.h"
+#include "signature/classSignatures.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 
@@ -45,7 +46,7 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
     createSenValueInEqClass(groups, data, noOfSenValue);
     copySenValueToNewSenValueInEqClass(groups, noOfSenValue);
   }
-  const mechAllGroup published = transformFromEqClassToMechAllGroup(groups, noOfSenValue);
+  mechAllGroup published = transformFromEqClassToMechAllGroup(groups, noOfSenValue);
   const timeSnapshot t2 = takeSnapshot();
   writePublishedTable(conf, data, groups, variant.publication,
                       {.groupValues = keepValues ? &anonymizerValues : nullptr});
@@ -54,9 +55,12 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const allCondition workload =
       predicate_generateAllCondition(conf.noOfQuery, conf.queryDimension, noOfQID, conf.selectivity, data.domainSize);
   std::printf("Generating two tables...\n");
-  const twoTable twoTables = generateTwoTableFromMechGroup(published, data);
-  (void)twoTables;  // the two-table form is built for publication; no figure reads it
+  // The two-table form is built for publication; no figure reads it, so it
+  // is released at once. The groups in query form are released after the
+  // workload's error, the last figure that reads them.
+  generateTwoTableFromMechGroup(published, data);
   const double error = calculateAvgRelativeError(published, workload, data, noOfQID);
+  published = mechAllGroup{};
   std::printf("Average relative error : %.2f\n", error);
   double infoLoss = 0, distortion = 0;
   int noOfSenChange = 0;
@@ -75,9 +79,12 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const int sensitiveClass = 1;
   const double avgSize = ass_findAvgEqTupleSize(groups);
   const double avgSenSize = ass_findAvgSenEqTupleSize(groups, sensitiveClass);
+  const config* const considerNewSen = variant.considerNewSen ? &conf : nullptr;
   const groupStatisticsFigures spreads =
-      ass_findGroupStatistics(groups, sensitiveClass, signatures, distribution, conf.l, data.noOfTuple,
-                              variant.considerNewSen ? &conf : nullptr);
+      table.byClass ? ass_findGroupStatistics(groups, sensitiveClass, signatures, *table.byClass, conf.l,
+                                              data.noOfTuple, considerNewSen)
+                    : ass_findGroupStatistics(groups, sensitiveClass, signatures, distribution, conf.l, data.noOfTuple,
+                                              considerNewSen);
   const double diff = spreads.avgGlobalDistDiff;
   const double diffSen = spreads.avgGlobalDistDiffSen;
   const int noOfGroup = groups.noOfEqTuple();

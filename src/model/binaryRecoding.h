@@ -13,6 +13,6 @@
 // Every member's senValue.
 void transformToBinary_forEqTuple(const config& conf, equivalenceTuple& eqTuple);
 // The tuple's last attribute, in place.
-void transformToBinary_forTuple(const config& conf, std::vector<attrValue>& tuple, int noOfAttr);
+void transformToBinary_forTuple(const config& conf, tupleTable::rowRef tuple, int noOfAttr);
 // Every group of the class, then every tuple of the table.
 void transformToBinaryData(const config& conf, equivalenceClass& eqClass, dataSet& data);

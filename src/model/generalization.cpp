@@ -35,7 +35,7 @@ void equivalenceTuple_generateGeneralizedValue(const dataSet& data, equivalenceT
   if (eqTuple.member.empty()) return;
   eqTuple.value = data.tuple[eqTuple.member[0]];
   for (int i = 1; i < eqTuple.noOfMember(); ++i) {
-    const std::vector<attrValue>& row = data.tuple[eqTuple.member[i]];
+    const cellRow row = data.tuple[eqTuple.member[i]];
     for (int j = 0; j < noOfAttr - 1; ++j)
       eqTuple.value[j] = generalizeTwoDimension(tables[j], eqTuple.value[j], row[j]);
   }

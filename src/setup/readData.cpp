@@ -1,5 +1,6 @@
 #include "setup/readData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -42,8 +43,14 @@ readResult<dataSet> readData(const config& conf) {
     d.domainSize.push_back(size);
   }
 
+  // The rows are stored once, in room for as many as conf.txt names or the
+  // file can hold, whichever is fewer.
+  if (d.noOfAttr > 0) {
+    const size_t fits = (dataReader->length() + 1) / 2 / static_cast<size_t>(d.noOfAttr);
+    d.tuple.reserve(std::min(static_cast<size_t>(std::max(d.noOfTuple, 0)), fits), d.noOfAttr);
+  }
+  std::vector<attrValue> row(d.noOfAttr);
   for (int t = 0; t < d.noOfTuple; ++t) {
-    std::vector<attrValue> row(d.noOfAttr);
     for (int a = 0; a < d.noOfAttr; ++a) {
       int code = 0;
       const auto st = dataReader->nextInt(code);
@@ -55,7 +62,7 @@ readResult<dataSet> readData(const config& conf) {
                                      conf.dataFile.c_str(), t, a, code, d.domainSize[a] - 1));
       row[a] = attrValue{code, 0};
     }
-    d.tuple.push_back(std::move(row));
+    d.tuple.push_back(row);
   }
   return R::success(std::move(d));
 }
@@ -77,7 +84,7 @@ keyList::keyList(const std::vector<int>& domainSize, const std::vector<int>& cho
     wide_.resize(n);
 }
 
-void keyList::set(int i, const std::vector<attrValue>& row) {
+void keyList::set(int i, cellRow row) {
   if (lexical_) {
     std::vector<int>& codes = lex_[i];
     codes.clear();

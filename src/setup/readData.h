@@ -5,21 +5,17 @@
 
 #include "setup/config.h"
 #include "setup/readResult.h"
-
-// One cell: a code and its generalization level (0 = as read).
-struct attrValue {
-  int value = 0;
-  int level = 0;
-  bool operator==(const attrValue&) const = default;
-};
+#include "setup/tupleTable.h"
 
 // The loaded table. A tuple's id is its 0-based row number. The last attribute
-// is the sensitive one; domainSize of it is the number of sensitive codes.
+// is the sensitive one; domainSize of it is the number of sensitive codes. The
+// rows are held in one flat array (setup/tupleTable.h): data.tuple[t][a] is
+// the cell of tuple t and attribute a.
 struct dataSet {
   int noOfTuple = 0;
   int noOfAttr = 0;
   std::vector<int> domainSize;
-  std::vector<std::vector<attrValue>> tuple;
+  tupleTable tuple;
 };
 
 // Reads the domain and the data file named in the configuration. Opens the
@@ -50,7 +46,7 @@ class keyList {
  public:
   keyList(const std::vector<int>& domainSize, const std::vector<int>& chosenAttr, int n);
   // Sets the key of entry i from a row of codes (indexed by attribute).
-  void set(int i, const std::vector<attrValue>& row);
+  void set(int i, cellRow row);
   int size() const { return n_; }
   bool equal(int i, int j) const;
   // quicksort over all entries, ids carried along.

@@ -22,6 +22,9 @@ class tokenReader {
   const std::string& lastToken() const { return last_; }
   // Line (1-based) of the last token.
   int lastLine() const { return lastLine_; }
+  // The length of the text; a token and its separator take two characters
+  // at least, so the text holds at most (length + 1) / 2 tokens.
+  size_t length() const { return text_.size(); }
 
  private:
   explicit tokenReader(std::string text) : text_(std::move(text)) {}

@@ -4,6 +4,7 @@
 
 #include "setup/figures.h"
 #include "setup/runtime.h"
+#include "signature/classSignatures.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "model/equivalence.h"
-#include "model/qidClasses.h"
 
 namespace {
 
@@ -23,153 +23,159 @@ std::vector<float> sharesOf(long long members, long long inside) {
 }
 
 // What the next level needs of a group: its attribute list (that of its
-// signatures), or nothing when it has no signature.
+// signatures) and its number of signatures.
 struct groupShape {
-  bool empty = true;
+  int count = 0;
   std::vector<int> dims;
 };
 
+// The join test of sig_isSamePrefixDim: both groups hold signatures and their
+// attribute lists agree but for the last attribute.
 bool samePrefix(const groupShape& a, const groupShape& b) {
-  if (a.empty || b.empty) return false;
-  const size_t n = a.dims.size();
-  for (size_t i = 0; i + 1 < n; ++i)
+  if (a.count == 0 || b.count == 0) return false;
+  for (size_t i = 0; i + 1 < a.dims.size(); ++i)
     if (a.dims[i] != b.dims[i]) return false;
   return true;
 }
 
+}  // namespace
+
+// The level-wise search over the classes. With `out` it also makes the
+// signatures (codes, attributes, shares) and prints the size lines; without,
+// it finds the positions alone, which depend only on the member counts.
 class classSignatureSearch {
  public:
-  classSignatureSearch(const config& conf, const dataSet& data, int threshold)
-      : data_(data), threshold_(threshold), classes_(buildQidClasses(data)) {
-    const int c = classes_.noOfClass();
-    inside_.assign(c, 0);
-    for (int t = 0; t < data.noOfTuple; ++t)
-      if (isInSensitiveRange(data.tuple[t][data.noOfAttr - 1].value, conf)) ++inside_[classes_.classOf[t]];
-    // Signatures of one set are disjoint and hold threshold tuples or more.
-    dist_ = globalDistribution(std::move(classes_.classOf), c, data.noOfTuple / threshold);
-    byClass_.resize(c);
+  classSignatureSearch(const classDistribution& d, sigGroupGroupGroup* out) : d_(d), out_(out) {
+    byClass_.resize(d.noOfClass());
   }
 
-  tableSignatures run() {
-    tableSignatures out;
+  void run(const classDistribution::levelVisitor& visit) {
     int size = 1;
-    std::printf("  Generating signature of size %d...\n", size);
+    if (out_) std::printf("  Generating signature of size %d...\n", size);
     sigGroupGroup level = firstLevel();
-    while (level.count() > 0) {
+    int index = 0;
+    while (!shapes_.empty()) {
       ++size;
-      std::printf("  Generating signature of size %d...\n", size);
+      if (out_) std::printf("  Generating signature of size %d...\n", size);
+      if (visit) visit(index, columns_);
       sigGroupGroup next = nextLevel(level);
-      sigGroupGroupGroup_insert(out.signatures, std::move(level));
+      if (out_) sigGroupGroupGroup_insert(*out_, std::move(level));
       level = std::move(next);
+      ++index;
     }
-    out.distribution = std::move(dist_);
-    return out;
   }
 
  private:
-  int code(int c, int attr) const { return data_.tuple[classes_.firstTuple[c]][attr].value; }
-
-  sig withShares(sig s, long long members, long long inside) const {
-    s.prob = sharesOf(members, inside);
-    return s;
-  }
+  int code(int c, int attr) const { return d_.data_->tuple[d_.classes_.firstTuple[c]].value(attr); }
 
   // Size 1: per QID attribute, the codes held by at least threshold tuples.
   sigGroupGroup firstLevel() {
-    const int noOfQID = data_.noOfAttr - 1;
-    const int c = classes_.noOfClass();
+    const dataSet& data = *d_.data_;
+    const int noOfQID = data.noOfAttr - 1;
+    const int c = d_.noOfClass();
     sigGroupGroup level;
     columns_.assign(noOfQID, std::vector<int>(c, -1));
     shapes_.assign(noOfQID, groupShape{});
     for (int a = 0; a < noOfQID; ++a) {
-      const int domain = data_.domainSize[a];
+      const int domain = data.domainSize[a];
       std::vector<long long> members(domain, 0), inside(domain, 0);
       for (int k = 0; k < c; ++k) {
-        members[code(k, a)] += classes_.size[k];
-        inside[code(k, a)] += inside_[k];
+        members[code(k, a)] += d_.classes_.size[k];
+        inside[code(k, a)] += d_.inside_[k];
       }
       std::vector<int> position(domain, -1);
       sigGroup g;
+      int count = 0;
       for (int v = 0; v < domain; ++v) {
-        if (members[v] < threshold_) continue;
-        position[v] = g.count();
+        if (members[v] < d_.threshold_) continue;
+        position[v] = count++;
+        if (!out_) continue;
         sig s = sig_new();
         sig_insertContent(s, a, 0, v);
-        sigGroup_insertSig(g, withShares(std::move(s), members[v], inside[v]));
+        s.prob = sharesOf(members[v], inside[v]);
+        sigGroup_insertSig(g, std::move(s));
       }
       for (int k = 0; k < c; ++k) columns_[a][k] = position[code(k, a)];
-      if (g.count() > 0) shapes_[a] = {false, {a}};
-      sigGroupGroup_insert(level, std::move(g));
+      shapes_[a] = {count, {a}};
+      if (out_) sigGroupGroup_insert(level, std::move(g));
     }
     return level;
   }
 
   // Size k + 1 from size k: for every pair i < j of groups with an equal
   // attribute prefix, the combinations of a signature of i (outer) and one of
-  // j (inner) that at least threshold tuples carry. The columns of size k
-  // (per group, the position of every class) then go to the distribution and
-  // those of size k + 1 take their place.
+  // j (inner) that at least threshold tuples carry. The columns of size k + 1
+  // then take the place of those of size k.
   sigGroupGroup nextLevel(const sigGroupGroup& level) {
     std::vector<std::pair<int, int>> pairs;
-    for (int i = 0; i < level.count(); ++i)
-      for (int j = i + 1; j < level.count(); ++j)
+    for (int i = 0; i < static_cast<int>(shapes_.size()); ++i)
+      for (int j = i + 1; j < static_cast<int>(shapes_.size()); ++j)
         if (samePrefix(shapes_[i], shapes_[j])) pairs.emplace_back(i, j);
     sigGroupGroup next;
     std::vector<std::vector<int>> columns(pairs.size());
     std::vector<groupShape> shapes;
     for (size_t g = 0; g < pairs.size(); ++g) {
       const auto [i, j] = pairs[g];
-      sigGroup joined = join(level.items[i], level.items[j], columns_[i], columns_[j], columns[g]);
+      sigGroup joined;
       groupShape shape;
-      if (joined.count() > 0) shape = {false, joined.items[0].dimNo};
+      shape.count = join(i, j, out_ ? &level.items[i] : nullptr, out_ ? &level.items[j] : nullptr, columns[g],
+                         out_ ? &joined : nullptr);
+      shape.dims = shapes_[i].dims;
+      shape.dims.push_back(shapes_[j].dims.back());
       shapes.push_back(std::move(shape));
-      sigGroupGroup_insert(next, std::move(joined));
+      if (out_) sigGroupGroup_insert(next, std::move(joined));
     }
-    dist_.appendLevel(columns_);
     columns_ = std::move(columns);
     shapes_ = std::move(shapes);
     return next;
   }
 
-  sigGroup join(const sigGroup& g1, const sigGroup& g2, const std::vector<int>& first, const std::vector<int>& second,
-                std::vector<int>& out) {
-    const int c = classes_.noOfClass();
+  // Groups i and j of the current level into `out` (the position of every
+  // class); with the signature lists, the joined signatures into `joined`.
+  // Returns the number of joined signatures.
+  int join(int i, int j, const sigGroup* g1, const sigGroup* g2, std::vector<int>& out, sigGroup* joined) {
+    const int c = d_.noOfClass();
+    const std::vector<int>& first = columns_[i];
+    const std::vector<int>& second = columns_[j];
+    const int count1 = shapes_[i].count, count2 = shapes_[j].count;
     out.assign(c, -1);
-    // The classes of each signature of g1, in class order.
-    start_.assign(g1.count() + 1, 0);
+    // The classes of each signature of group i, in class order.
+    start_.assign(count1 + 1, 0);
     for (int k = 0; k < c; ++k)
       if (first[k] >= 0) ++start_[first[k] + 1];
-    for (int p = 0; p < g1.count(); ++p) start_[p + 1] += start_[p];
+    for (int p = 0; p < count1; ++p) start_[p + 1] += start_[p];
     fill_.assign(start_.begin(), start_.end() - 1);
     for (int k = 0; k < c; ++k)
       if (first[k] >= 0) byClass_[fill_[first[k]]++] = k;
-    members_.assign(g2.count(), 0);
-    insideAcc_.assign(g2.count(), 0);
-    newPosition_.assign(g2.count(), -1);
-    sigGroup joined;
-    for (int p1 = 0; p1 < g1.count(); ++p1) {
+    members_.assign(count2, 0);
+    inside_.assign(count2, 0);
+    newPosition_.assign(count2, -1);
+    int kept = 0;
+    for (int p1 = 0; p1 < count1; ++p1) {
       touched_.clear();
       for (int x = start_[p1]; x < start_[p1 + 1]; ++x) {
         const int k = byClass_[x];
         const int p2 = second[k];
         if (p2 < 0) continue;
         if (members_[p2] == 0) touched_.push_back(p2);
-        members_[p2] += classes_.size[k];
-        insideAcc_[p2] += inside_[k];
+        members_[p2] += d_.classes_.size[k];
+        inside_[p2] += d_.inside_[k];
       }
       std::sort(touched_.begin(), touched_.end());
       for (int p2 : touched_) {
         newPosition_[p2] = -1;
-        if (members_[p2] < threshold_) continue;
-        newPosition_[p2] = joined.count();
-        const sig& s1 = g1.items[p1];
-        const sig& s2 = g2.items[p2];
+        if (members_[p2] < d_.threshold_) continue;
+        newPosition_[p2] = kept++;
+        if (!joined) continue;
+        const sig& s1 = g1->items[p1];
+        const sig& s2 = g2->items[p2];
         sig s = sig_new();
         s.dimNo = s1.dimNo;
         s.content = s1.content;
         s.dimNo.push_back(s2.dimNo.back());
         s.content.push_back(s2.content.back());
-        sigGroup_insertSig(joined, withShares(std::move(s), members_[p2], insideAcc_[p2]));
+        s.prob = sharesOf(members_[p2], inside_[p2]);
+        sigGroup_insertSig(*joined, std::move(s));
       }
       for (int x = start_[p1]; x < start_[p1 + 1]; ++x) {
         const int k = byClass_[x];
@@ -178,26 +184,61 @@ class classSignatureSearch {
       }
       for (int p2 : touched_) {
         members_[p2] = 0;
-        insideAcc_[p2] = 0;
+        inside_[p2] = 0;
       }
     }
-    return joined;
+    return kept;
   }
 
-  const dataSet& data_;
-  const int threshold_;
-  qidClasses classes_;
-  std::vector<long long> inside_;  // per class: tuples inside the sensitive range
-  globalDistribution dist_;
-  std::vector<groupShape> shapes_;         // per group of the last level built
+  const classDistribution& d_;
+  sigGroupGroupGroup* out_;
+  std::vector<groupShape> shapes_;         // per group of the current level
   std::vector<std::vector<int>> columns_;  // per group of that level, the position of every class
   // Scratch of one join.
   std::vector<int> start_, fill_, byClass_, touched_, newPosition_;
-  std::vector<long long> members_, insideAcc_;
+  std::vector<long long> members_, inside_;
 };
 
-}  // namespace
+classDistribution::classDistribution(const config& conf, const dataSet& data, int threshold)
+    : data_(&data), threshold_(threshold), classes_(buildQidClasses(data)) {
+  inside_.assign(classes_.noOfClass(), 0);
+  for (int t = 0; t < data.noOfTuple; ++t)
+    if (isInSensitiveRange(data.tuple[t].value(data.noOfAttr - 1), conf)) ++inside_[classes_.classOf[t]];
+}
+
+void classDistribution::forEachLevel(const levelVisitor& visit) const {
+  classSignatureSearch(*this, nullptr).run(visit);
+}
+
+globalDistribution classDistribution::materialize() const {
+  globalDistribution d(classes_.classOf, noOfClass());
+  forEachLevel([&](int, const std::vector<std::vector<int>>& columns) { d.appendLevel(columns); });
+  return d;
+}
 
 tableSignatures sig_findClassSignatures(const config& conf, const dataSet& data, int threshold) {
-  return classSignatureSearch(conf, data, threshold).run();
+  tableSignatures t;
+  t.byClass.emplace(conf, data, threshold);
+  classSignatureSearch(*t.byClass, &t.signatures).run(nullptr);
+  return t;
+}
+
+tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data) {
+  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  std::printf(" Sample threshold = %d\n", sampleSize);
+  std::printf("Generating signatures...\n");
+  tableSignatures t;
+  if (sampleSize > 0) {
+    // The shares come with the signatures; the distribution is read level by
+    // level when the groups are measured.
+    t = sig_findClassSignatures(conf, data, sampleSize);
+    sig_printStatistics(stdout, t.signatures);
+    std::printf("Finding the global distributions...\n");
+    return t;
+  }
+  t.signatures = sig_findAllSignature(data, sampleSize);
+  sig_printStatistics(stdout, t.signatures);
+  std::printf("Finding the global distributions...\n");
+  t.distribution = sig_findGlobalDistributionFromOrgTable(conf, t.signatures, data, noOfSenClass);
+  return t;
 }

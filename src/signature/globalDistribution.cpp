@@ -1,22 +1,17 @@
 #include "signature/globalDistribution.h"
 
 #include "model/equivalence.h"
-#include "signature/classSignatures.h"
 
 globalDistribution::globalDistribution(const sigGroupGroupGroup& signatures, int noOfTuple) : noOfRow_(noOfTuple) {
   for (const sigGroupGroup& level : signatures.items) appendLevel(level.count());
 }
 
-globalDistribution::globalDistribution(std::vector<int> rowOf, int noOfRow, long long maxPosition)
-    : rowOf_(std::move(rowOf)), noOfRow_(noOfRow), narrow_(maxPosition < kNarrowNone) {}
+globalDistribution::globalDistribution(std::vector<int> rowOf, int noOfRow)
+    : rowOf_(std::move(rowOf)), noOfRow_(noOfRow) {}
 
 int globalDistribution::appendLevel(int width) {
   width_.push_back(width);
-  const size_t n = static_cast<size_t>(noOfRow_) * width;
-  if (narrow_)
-    narrowTable_.emplace_back(n, kNarrowNone);
-  else
-    wide_.emplace_back(n, -1);
+  table_.emplace_back(static_cast<size_t>(noOfRow_) * width, -1);
   return noOfLevel() - 1;
 }
 
@@ -88,25 +83,4 @@ void sig_print(FILE* stream, const sig& s, int noOfClass) {
 
 void sig_printSignatureGroupGroupGroup(FILE* stream, const sigGroupGroupGroup& signatures, int noOfClass) {
   printLevels(stream, signatures, true, noOfClass);
-}
-
-tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data) {
-  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
-  std::printf(" Sample threshold = %d\n", sampleSize);
-  std::printf("Generating signatures...\n");
-  tableSignatures t;
-  if (sampleSize > 0) {
-    // The shares and the distribution come with the signatures.
-    t = sig_findClassSignatures(conf, data, sampleSize);
-    sig_printStatistics(stdout, t.signatures);
-    std::printf("Finding the global distributions...\n");
-    return t;
-  }
-  // A threshold of 0 or below keeps every combination, also those no tuple
-  // has; they are found tuple by tuple.
-  t.signatures = sig_findAllSignature(data, sampleSize);
-  sig_printStatistics(stdout, t.signatures);
-  std::printf("Finding the global distributions...\n");
-  t.distribution = sig_findGlobalDistributionFromOrgTable(conf, t.signatures, data, noOfSenClass);
-  return t;
 }

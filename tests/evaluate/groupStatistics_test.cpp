@@ -214,10 +214,11 @@ TEST(GroupStatistics, PublishedSensitiveCountsInTheDistortionAwareVariants) {
 }
 
 // The report's one pass (ass_findGroupStatistics, spreads per distinct row of
-// a group) against the definitions member by member: random tables, their
-// class signatures (rows shared by the tuples of a QID class) and random
-// groups, which repeat classes and tuples, mix sizes from 1 to 30 and hold
-// sensitive members or not.
+// a group, from the distribution held whole or read level by level) against
+// the definitions member by member: random tables, their class signatures
+// (rows shared by the tuples of a QID class) and random groups, which repeat
+// classes and tuples, mix sizes from 1 to 30 and hold sensitive members or
+// not.
 TEST(GroupStatistics, OnePassEqualsTheDefinitionsMemberByMember) {
   std::mt19937 gen(31);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
@@ -243,7 +244,7 @@ TEST(GroupStatistics, OnePassEqualsTheDefinitionsMemberByMember) {
     const tableSignatures table = sig_findClassSignatures(conf, d, pick(1, 6));
     testing::internal::GetCapturedStdout();
     const sigGroupGroupGroup& sigs = table.signatures;
-    const globalDistribution& dist = table.distribution;
+    const globalDistribution dist = table.byClass->materialize();
 
     equivalenceClass cls;
     for (int g = pick(1, 12); g > 0; --g) {
@@ -285,6 +286,10 @@ TEST(GroupStatistics, OnePassEqualsTheDefinitionsMemberByMember) {
         breach += contains && e.noOfMember() < required;
       }
       const groupStatisticsFigures f = ass_findGroupStatistics(cls, 1, sigs, dist, l, n, newSen);
+      const groupStatisticsFigures byLevels = ass_findGroupStatistics(cls, 1, sigs, *table.byClass, l, n, newSen);
+      EXPECT_EQ(byLevels.avgGlobalDistDiff, f.avgGlobalDistDiff);
+      EXPECT_EQ(byLevels.avgGlobalDistDiffSen, f.avgGlobalDistDiffSen);
+      EXPECT_EQ(byLevels.noOfBreach, f.noOfBreach);
       EXPECT_EQ(f.avgGlobalDistDiff, all / cls.noOfEqTuple());
       EXPECT_EQ(f.avgGlobalDistDiffSen, noOfSensitive == 0 ? 0 : sensitive / noOfSensitive);
       EXPECT_EQ(f.noOfBreach, breach);

@@ -58,7 +58,7 @@ TEST(TClosenessModes, KAlphaSearchAnonymizesTheLinkageRun) {
 // status 1, removing the debug.txt it had created.
 TEST(TClosenessModes, KAlphaSearchWithoutAPassingCandidateStopsTheRun) {
   runInputs in(kFixture, true);
-  for (std::vector<attrValue>& row : in.data.tuple) row[2].value = 2;
+  for (tupleTable::rowRef row : in.data.tuple) row[2].value = 2;
   runContext context = in.context();
   EXPECT_EXIT(
       {

@@ -44,7 +44,10 @@ tableSignatures byClasses(const config& c, const dataSet& d, int threshold, std:
 // Every level, attribute set and signature alike (codes, attributes, shares
 // bit for bit), and every tuple in the same signature of every set.
 void expectSame(const tupleSignatures& want, const tableSignatures& got, int noOfTuple) {
+  ASSERT_TRUE(got.byClass);
+  const globalDistribution distribution = got.byClass->materialize();
   ASSERT_EQ(got.signatures.count(), want.signatures.count());
+  ASSERT_EQ(distribution.noOfLevel(), want.signatures.count());
   for (int s = 0; s < want.signatures.count(); ++s) {
     const sigGroupGroup& wl = want.signatures.items[s];
     const sigGroupGroup& gl = got.signatures.items[s];
@@ -59,7 +62,7 @@ void expectSame(const tupleSignatures& want, const tableSignatures& got, int noO
         EXPECT_EQ(g.prob, w.prob);
       }
       for (int t = 0; t < noOfTuple; ++t)
-        ASSERT_EQ(got.distribution.at(t, s, a), want.distribution.at(t, s, a)) << "tuple " << t;
+        ASSERT_EQ(distribution.at(t, s, a), want.distribution.at(t, s, a)) << "tuple " << t;
     }
   }
 }
@@ -101,22 +104,31 @@ TEST(ClassSignatures, SameSignaturesSharesAndDistributionAsTupleByTuple) {
   EXPECT_GT(deep, 10);
 }
 
-// A threshold of 1 on 150,000 rows allows more signatures per set than two
-// bytes can number, so the distribution keeps four-byte entries.
-TEST(ClassSignatures, FourByteEntriesWhenASetMayHoldManySignatures) {
-  std::mt19937 gen(7);
-  std::vector<std::vector<int>> rows;
-  for (int t = 0; t < 150000; ++t)
-    rows.push_back({static_cast<int>(gen() % 400), static_cast<int>(gen() % 400), static_cast<int>(gen() % 2)});
-  const dataSet d = makeTable({400, 400, 2}, rows);
+// The levels read again for the statistics are those of the search, and a
+// table of one QID attribute has one level.
+TEST(ClassSignatures, LevelsReadAgainInOrder) {
+  const dataSet d = makeTable({3, 2, 2}, {{0, 0, 1}, {0, 0, 0}, {0, 1, 1}, {1, 1, 0}, {0, 1, 0}, {2, 0, 1}});
   const config c = rangeConf(1, 1);
-  const tupleSignatures want = byTuples(c, d, 1);
   std::string printed;
-  const tableSignatures got = byClasses(c, d, 1, printed);
-  // Size 2 holds most of the 160,000 combinations.
-  ASSERT_EQ(want.signatures.count(), 2);
-  EXPECT_GT(want.signatures.items[1].items[0].count(), 65535);
-  expectSame(want, got, d.noOfTuple);
+  const tableSignatures got = byClasses(c, d, 2, printed);
+  std::vector<int> levels;
+  std::vector<size_t> widths;
+  got.byClass->forEachLevel([&](int level, const std::vector<std::vector<int>>& columns) {
+    levels.push_back(level);
+    widths.push_back(columns.size());
+  });
+  EXPECT_EQ(levels, (std::vector<int>{0, 1}));
+  EXPECT_EQ(widths, (std::vector<size_t>{2, 1}));
+  // Size 2: (0, 0) with tuples 0 and 1, (0, 1) with 2 and 4.
+  ASSERT_EQ(got.signatures.items[1].items[0].count(), 2);
+  EXPECT_EQ(got.signatures.items[1].items[0].items[1].content, (std::vector<attrValue>{{0, 0}, {1, 0}}));
+  EXPECT_EQ(got.byClass->materialize().at(4, 1, 0), 1);
+  EXPECT_EQ(got.byClass->materialize().at(3, 1, 0), -1);
+
+  const dataSet one = makeTable({4, 2}, {{0, 1}, {0, 0}, {3, 1}});
+  const tableSignatures single = byClasses(c, one, 2, printed);
+  EXPECT_EQ(single.signatures.count(), 1);
+  EXPECT_EQ(printed, "  Generating signature of size 1...\n  Generating signature of size 2...\n");
 }
 
 }  // namespace
