@@ -1,5 +1,7 @@
 #include "linkage/allocatorTuning.h"
 
+#include <cstdlib>  // defines __GLIBC__ on the GNU C library, tested below
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
