@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/equivalence.h"
-#include "setup/random.h"
+#include "services/random.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "evaluate/predicate.h"
 #include "model/groupCompletion.h"
 #include "model/sensitiveValue.h"
-#include "setup/figures.h"
+#include "services/figures.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 

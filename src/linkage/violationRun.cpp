@@ -6,8 +6,8 @@
 #include "linkage/calViolation.h"
 #include "model/binaryRecoding.h"
 #include "model/sensitiveValue.h"
-#include "setup/figures.h"
-#include "setup/runtime.h"
+#include "services/figures.h"
+#include "services/runtime.h"
 #include "signature/signature.h"
 
 void calViolationMain(runContext& context, const linkageVariant& variant) {

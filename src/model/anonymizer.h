@@ -6,11 +6,11 @@
 
 #include "model/equivalence.h"
 #include "model/sensitiveSet.h"
+#include "services/runtime.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
 #include "setup/runOptions.h"
-#include "setup/runtime.h"
 
 // What every anonymizer receives: the inputs of the run, checked at start-up.
 //

@@ -8,10 +8,10 @@
 #include "modes/options.h"
 #include "modes/registry.h"
 #include "modes/results.h"
+#include "services/runtime.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
-#include "setup/runtime.h"
 #include "signature/signature.h"
 
 namespace {

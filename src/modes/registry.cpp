@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "modes/drivers.h"
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 #include "signature/signature.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "setup/figures.h"
-#include "setup/stagedResultFile.h"
+#include "services/figures.h"
+#include "services/stagedResultFile.h"
 
 #ifndef MICROANON_VERSION
 #define MICROANON_VERSION "unknown"

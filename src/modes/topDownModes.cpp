@@ -7,9 +7,9 @@
 #include "evaluate/report.h"
 #include "model/sensitiveValue.h"
 #include "modes/drivers.h"
-#include "setup/figures.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/figures.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 namespace {
 

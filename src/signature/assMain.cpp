@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "setup/figures.h"
-#include "setup/runtime.h"
+#include "services/figures.h"
+#include "services/runtime.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 

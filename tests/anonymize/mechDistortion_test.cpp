@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "setup/random.h"
+#include "services/random.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "evaluate/predicate.h"
-#include "setup/random.h"
+#include "services/random.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "setup/random.h"
+#include "services/random.h"
 
 namespace {
 
