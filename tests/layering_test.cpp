@@ -27,12 +27,10 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup", "services"}},
 };
 
-// Deliberate exceptions, as (including file, included file): the t-closeness
-// search scores its candidates with the information-loss measure; the
+// Deliberate exceptions, as (including file, included file): the
 // largest-group figures of the top-down report use the binomial coefficient
 // of the possible worlds.
 const std::set<std::pair<std::string, std::string>> kExceptions = {
-    {"anonymize/fullSpace.cpp", "evaluate/infoLoss.h"},
     {"evaluate/largestGroups.cpp", "linkage/possWorld.h"},
 };
 
