@@ -44,7 +44,8 @@ int main() {
   }
 
   auto t = clock::now();
-  const tableSignatures sigs = sig_buildTableSignatures(conf, data);
+  const tableSignatures sigs =
+      sig_buildTableSignatures(conf, data, calViolation_calculateSampleSize(conf.epsilon, conf.delta));
   const double tSig = since(t);
 
   t = clock::now();

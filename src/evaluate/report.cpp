@@ -23,7 +23,7 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const int noOfQID = variant.noOfQID;
   const int noOfSenValue = variant.noOfSenValue;
 
-  const tableSignatures table = sig_buildTableSignatures(conf, data);
+  const tableSignatures table = sig_buildTableSignatures(conf, data, context.sampleThreshold);
   const sigGroupGroupGroup& signatures = table.signatures;
   const globalDistribution& distribution = table.distribution;
 

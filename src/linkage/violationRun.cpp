@@ -8,7 +8,6 @@
 #include "model/sensitiveValue.h"
 #include "services/figures.h"
 #include "services/runtime.h"
-#include "signature/signature.h"
 
 void calViolationMain(runContext& context, const linkageVariant& variant) {
   dataSet& data = context.data;
@@ -45,7 +44,7 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
 
   std::printf("Calculating violations...\n");
   const float threshold = 1.0f / conf.l;
-  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  const int sampleSize = context.sampleThreshold;
   std::printf(" Sample threshold = %d\n", sampleSize);
   FILE* violate = openResultFile(context.options.compressViolations ? "violate.txt.gz" : "violate.txt");
   const violationResult result =

@@ -7,8 +7,9 @@
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 
-void ass_main(const config& conf, const dataSet& data, const std::vector<genHierarchy>& /*tables*/) {
-  const tableSignatures t = sig_buildTableSignatures(conf, data);
+void ass_main(const config& conf, const dataSet& data, const std::vector<genHierarchy>& /*tables*/,
+              int sampleThreshold) {
+  const tableSignatures t = sig_buildTableSignatures(conf, data, sampleThreshold);
   long long sets = 0, signatures = 0;
   for (const sigGroupGroup& size : t.signatures.items)
     for (const sigGroup& set : size.items) {

@@ -8,4 +8,4 @@
 
 // Run mode 31: the signatures of the input table, their statistics on standard
 // output, the global distribution, and the full listing in "sig.txt".
-void ass_main(const config& conf, const dataSet& data, const std::vector<genHierarchy>& tables);
+void ass_main(const config& conf, const dataSet& data, const std::vector<genHierarchy>& tables, int sampleThreshold);
