@@ -19,7 +19,7 @@ const std::vector<modeInfo> kModes = {
      .description = "linkage analysis of an anatomy table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
      .linkage = anatomyLinkage},
-    {.mode = 31, .description = "signature listing", .needs = {.signatures = true}, .run = signatureListing},
+    {.mode = 31, .description = "signature listing", .needs = {.signatures = true}, .run = ass_main},
     {.mode = 41, .description = "anatomy with the evaluation report", .needs = kEvaluation, .run = anatomy_main},
     {.mode = 42,
      .description = "top-down (alpha,k)-anonymity with distortion and the evaluation report",
