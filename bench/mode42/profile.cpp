@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "anonymize/mechDistortion.h"
+#include "anonymize/distortion.h"
 #include "anonymize/topDown.h"
 #include "model/sensitiveValue.h"
 #include "services/random.h"

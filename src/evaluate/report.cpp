@@ -2,8 +2,8 @@
 
 #include "evaluate/groupStatistics.h"
 #include "evaluate/infoLoss.h"
-#include "evaluate/mech.h"
-#include "evaluate/predicate.h"
+#include "evaluate/queryAnswering.h"
+#include "evaluate/queryWorkload.h"
 #include "model/groupCompletion.h"
 #include "model/sensitiveValue.h"
 #include "services/figures.h"

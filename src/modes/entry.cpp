@@ -6,7 +6,7 @@
 #include "model/sensitiveSet.h"
 #include "modes/options.h"
 #include "modes/registry.h"
-#include "modes/results.h"
+#include "modes/resultsJson.h"
 #include "services/runtime.h"
 #include "setup/config.h"
 #include "setup/readData.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "anonymize/mechDistortion.h"
+#include "anonymize/distortion.h"
 #include "anonymize/topDown.h"
 #include "evaluate/largestGroups.h"
 #include "evaluate/report.h"

@@ -1,4 +1,4 @@
-#include "evaluate/predicate.h"
+#include "evaluate/queryWorkload.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "modes/results.h"
+#include "modes/resultsJson.h"
 
 #ifdef MICROANON_HAVE_JSON
 

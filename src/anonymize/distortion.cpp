@@ -1,4 +1,4 @@
-#include "anonymize/mechDistortion.h"
+#include "anonymize/distortion.h"
 
 #include <numeric>
 

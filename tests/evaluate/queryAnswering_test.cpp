@@ -1,11 +1,11 @@
-#include "evaluate/mech.h"
+#include "evaluate/queryAnswering.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "evaluate/predicate.h"
+#include "evaluate/queryWorkload.h"
 #include "services/random.h"
 
 namespace {
