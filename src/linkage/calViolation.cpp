@@ -8,10 +8,10 @@
 #include "linkage/memoryStream.h"
 #include "linkage/orderedPool.h"
 #include "linkage/signatureSchedule.h"
-#include "setup/figures.h"
-#include "setup/progress.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/figures.h"
+#include "services/progress.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 void linkageOutcomes::count(newtonOutcome outcome) {
   switch (outcome) {

@@ -7,8 +7,8 @@
 #include "linkage/allocatorTuning.h"
 #include "linkage/memoryStream.h"
 #include "linkage/orderedPool.h"
-#include "setup/gzipStream.h"
-#include "setup/runtime.h"
+#include "services/gzipStream.h"
+#include "services/runtime.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 
 namespace {
 

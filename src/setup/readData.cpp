@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "services/textFormat.h"
 #include "setup/qsort.h"
-#include "setup/textFormat.h"
 #include "setup/tokenReader.h"
 
 namespace {

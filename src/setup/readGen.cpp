@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 #include "setup/tokenReader.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "linkage/allocatorTuning.h"
 #include "linkage/memoryStream.h"
-#include "setup/gzipStream.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/gzipStream.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 namespace {
 

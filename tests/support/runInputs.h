@@ -25,7 +25,9 @@ class runInputs {
   runInputs(const runInputs&) = delete;
   runInputs& operator=(const runInputs&) = delete;
 
-  runContext context() { return runContext{data, conf, tables, sets}; }
+  // The run's context, with the support threshold start-up computes when
+  // epsilon and delta are in range.
+  runContext context();
   const scratchDir& dir() const { return dir_; }
 
   config conf;

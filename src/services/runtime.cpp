@@ -1,4 +1,4 @@
-#include "setup/runtime.h"
+#include "services/runtime.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/figures.h"
+#include "services/figures.h"
 
 namespace {
 

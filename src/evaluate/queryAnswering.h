@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "evaluate/predicate.h"
+#include "evaluate/queryWorkload.h"
 #include "model/equivalence.h"
 #include "setup/readData.h"
 
