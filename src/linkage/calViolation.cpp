@@ -290,8 +290,7 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
   const std::vector<float> initial =
       calViolation_getInitialVector(in.groups, signatures, tupleMap, in.a, trueProportion);
   std::fprintf(out, "Creating expressions...\n");
-  compiledSystem system(in.groups, signatures, tupleMap, in.a, in.budget,
-                        setName(set.size, set.index, signatures));
+  compiledSystem system(in.groups, signatures, tupleMap, in.a, in.budget, setName(set.size, set.index, signatures));
   if (!system.error().empty()) {
     result.error = system.error();
     return result;
@@ -321,9 +320,7 @@ struct linkageTotals {
   violationResult result;
   std::vector<char> closedFormUsed;  // per group: evaluated in closed form in some set
 
-  linkageTotals(int noOfTuple, int noOfGroup) : closedFormUsed(noOfGroup, 0) {
-    result.maxProb.assign(noOfTuple, 0.0f);
-  }
+  linkageTotals(int noOfTuple, int noOfGroup) : closedFormUsed(noOfGroup, 0) { result.maxProb.assign(noOfTuple, 0.0f); }
 
   void take(const setOutcome& set) {
     for (int g : set.closedFormGroups) closedFormUsed[g] = 1;

@@ -1,4 +1,4 @@
-// Reference only: no run mode uses this; the tests check the flat system (compiledSystem.h) against the equation trees built from it.
+// Reference only: no run mode uses this; the tests check the flat system against the equation trees built on it.
 #include "linkage/reference/term.h"
 
 #include <cstdio>
