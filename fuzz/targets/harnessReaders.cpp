@@ -5,6 +5,7 @@
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "setup/tupleGrouping.h"
 #include "signature/signature.h"
 #include "targets/fuzzSupport.h"
 #include "targets/targets.h"

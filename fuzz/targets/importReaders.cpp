@@ -9,6 +9,7 @@
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "setup/tupleGrouping.h"
 #include "targets/fuzzSupport.h"
 #include "targets/targets.h"
 #include "text.h"
