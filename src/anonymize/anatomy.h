@@ -4,8 +4,8 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "setup/set.h"
 
 // Anatomy: tuples are sorted into buckets by sensitive value; repeatedly the l

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "model/equivalence.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Coverage of a generalized cell: topCoverage at the top level, otherwise the
 // coverage of the first entry of its level table with its value, or -1 when

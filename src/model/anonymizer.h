@@ -8,8 +8,8 @@
 #include "model/sensitiveSet.h"
 #include "services/runtime.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "setup/runOptions.h"
 
 // What every anonymizer receives: the inputs of the run, checked at start-up.

@@ -4,8 +4,8 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Lowest common generalization of two cells of one attribute: the lower cell
 // is lifted to the other's level, then both are lifted together until their

@@ -7,8 +7,8 @@
 #include "linkage/violationRun.h"
 #include "model/anonymizer.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // The one table of run modes. A mode names what it reads and relies on, so
 // that the entry checks all of it at start-up, before any result file is

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "setup/readData.h"
+#include "setup/readGen.h"
 #include "signature/signature.h"
 
 runInputs::runInputs(const std::string& fixtureFolder, bool readSets) : previous_(std::filesystem::current_path()) {

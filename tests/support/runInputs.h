@@ -11,8 +11,8 @@
 #include "model/anonymizer.h"
 #include "model/sensitiveSet.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "support/harness.h"
 
 class runInputs {
