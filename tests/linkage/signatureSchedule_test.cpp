@@ -193,6 +193,11 @@ TEST(AllocatorTuning, SetsTheTunedThresholdAndPutsBackTheDefault) {
   EXPECT_EQ(g_thresholds, (std::vector<int>{64 * 1024}));
 }
 
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+TEST(AllocatorTuning, TheAllocatorIsPutBackAfterTheParallelSolve) {
+  GTEST_SKIP() << "the allocator is not the C library's";
+}
+#else
 void* volatile g_block = nullptr;
 
 // Whether a fresh block of `bytes` is mapped on its own (the heap trimmed
@@ -210,9 +215,6 @@ bool mappedOnItsOwn(std::size_t bytes) {
 // The C library's allocator itself: blocks of 100 KB are mapped on their own
 // only while the tuning is in force, also after a parallel schedule ran.
 TEST(AllocatorTuning, TheAllocatorIsPutBackAfterTheParallelSolve) {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
-  GTEST_SKIP() << "the allocator is not the C library's";
-#else
   {
     allocatorTuning tuning;
     ASSERT_TRUE(tuning.active());
@@ -222,7 +224,7 @@ TEST(AllocatorTuning, TheAllocatorIsPutBackAfterTheParallelSolve) {
   EXPECT_TRUE(mappedOnItsOwn(200 * 1024));
   runSchedule(3, false);
   EXPECT_FALSE(mappedOnItsOwn(100 * 1024));
-#endif
 }
+#endif
 
 }  // namespace
