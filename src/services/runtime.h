@@ -64,11 +64,19 @@ FILE* reopenResultFileForAppend(FILE* open, const char* name);
 // (a file written under a temporary name and renamed into place, for one).
 void registerResultFile(const std::string& name);
 
+// Whether the run has created (or registered) a result file of this name.
+bool isResultFile(const std::string& name);
+
 // Stops the run after a fatal error: removes every result file this run has
 // created, so that none poses as a result, and exits with status 1.
 [[noreturn]] void fatalExit();
 
-// Prints one message line (printf format) to standard output, then fatalExit.
+// Prints a fatal message to standard output, where a run's messages go, and
+// to standard error as well, so that it reaches the terminal when standard
+// output goes to a log (not a second time when both are the same file).
+void printFatalLine(const char* text);
+
+// Prints one message line (printf format) as printFatalLine does, then fatalExit.
 [[noreturn]] void fatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resource usage of the process at one moment: user and system time as
