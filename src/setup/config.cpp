@@ -77,11 +77,15 @@ class configParser {
 
   // At the end of the file the message names the last line that holds a value.
   bool fail(const char* field, const char* expected, tokenReader::status st) {
-    if (st == tokenReader::status::bad) noteLine(field);
-    configSource at = source_;
-    if (st == tokenReader::status::end) at.lines[field] = reader_.lastLine();
-    error_ = formatText("%s expects %s, found %s.\n", at.entry(field).c_str(), expected,
-                        describeFound(st, reader_).c_str());
+    if (st == tokenReader::status::bad) {
+      noteLine(field);
+      error_ = formatText("%s expects %s, found %s.\n", source_.entry(field).c_str(), expected,
+                          describeFound(st, reader_).c_str());
+      return false;
+    }
+    const std::string after = reader_.lastLine() > 0 ? " after line " + std::to_string(reader_.lastLine()) : "";
+    error_ = formatText("%s expects %s, found %s%s.\n", source_.entry(field).c_str(), expected,
+                        describeFound(st, reader_).c_str(), after.c_str());
     return false;
   }
 

@@ -34,7 +34,7 @@ with tempfile.TemporaryDirectory() as out:
          "--harness", harness],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     check(done.returncode == 1, f"exit status {done.returncode}, expected 1 (two runs fail)")
-    check("mode 41, l = 0 failed (exit status 1: File conf.txt: field l must be at least 1 in mode 41, found 0.)"
+    check("mode 41, l = 0 failed (exit status 1: File conf.txt, line 14: field l must be at least 1 in mode 41, found 0.)"
           in done.stderr, "the failed run is reported with its message:\n" + done.stderr)
     with open(os.path.join(out, "results.csv"), newline="") as f:
         rows = list(csv.DictReader(f))
