@@ -41,6 +41,26 @@ const std::initializer_list<const char*> kOutputKeys = {"outputFile"};
 const std::initializer_list<const char*> kOptionKeys = {"threads", "closedForm", "omitMemberLines",
                                                         "compressViolations", "linkageBudget", "seed"};
 
+// Text of the file quoted in a message, with control characters written as
+// escapes, so that every message stays one line.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c < 0x20 || c == 0x7f)
+      out += formatText("\\x%02x", c);
+    else
+      out += ch;
+  }
+  return out;
+}
+
 std::string joined(std::initializer_list<const char*> names) {
   std::string s;
   for (const char* n : names) s += (s.empty() ? "" : ", ") + std::string(n);
@@ -89,7 +109,7 @@ class studyReader {
     for (const auto& [key, node] : t) {
       const std::string name(key.str());
       if (std::none_of(known.begin(), known.end(), [&](const char* k) { return name == k; })) {
-        return fail(node, "unknown key \"" + name + "\" " + where + " (the keys there: " + joined(known) + ")");
+        return fail(node, "unknown key \"" + printable(name) + "\" " + where + " (the keys there: " + joined(known) + ")");
       }
     }
     return true;
@@ -120,7 +140,8 @@ class studyReader {
     if (value.size() >= static_cast<size_t>(MAXSTR))
       return failAt(at, formatText("key %s holds a path of %zu characters; a path may hold at most %d.", key,
                                    value.size(), MAXSTR - 1));
-    if (value.find('\0') != std::string::npos) return failAt(at, formatText("key %s holds a NUL character.", key));
+    if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      return failAt(at, formatText("key %s holds a control character: \"%s\".", key, printable(value).c_str()));
     out = value;
     if (line) *line = at;
     return true;
@@ -133,7 +154,7 @@ class studyReader {
     if (at == 0) return true;
     if (value == "\\t") value = "\t";
     if (value.size() != 1)
-      return failAt(at, formatText("key %s expects one character, found \"%s\".", key, value.c_str()));
+      return failAt(at, formatText("key %s expects one character, found \"%s\".", key, printable(value).c_str()));
     out = value[0];
     if (given) *given = true;
     return true;
@@ -204,7 +225,7 @@ class studyReader {
     if (!inner) return wrongType(*n, key, "a table of column = text");
     for (const auto& [column, value] : *inner) {
       if (!value.is_string())
-        return fail(value, formatText("key %s.%s expects a string, found %s.", key, std::string(column.str()).c_str(),
+        return fail(value, formatText("key %s.%s expects a string, found %s.", key, printable(column.str()).c_str(),
                                       typeName(value)));
       out.emplace_back(std::string(column.str()), value.as_string()->get());
     }
@@ -281,7 +302,7 @@ readResult<study> parseStudy(const std::string& text, const std::string& path) {
     const auto begin = e.source().begin;
     return R::failure(formatText("File %s, line %u, column %u: not a TOML file as written: %s\n", path.c_str(),
                                  static_cast<unsigned>(begin.line), static_cast<unsigned>(begin.column),
-                                 std::string(e.description()).c_str()));
+                                 printable(e.description()).c_str()));
   }
   auto failed = [&]() { return R::failure(r.error()); };
   study s;
@@ -308,7 +329,7 @@ readResult<study> parseStudy(const std::string& text, const std::string& path) {
   if (!r.getBool(root, "linkage", s.linkage)) return failed();
   if (studyMode(s.algorithm, false) == 0)
     return r.failAt(algorithmLine, "key algorithm must be one of " + studyAlgorithmList() + ", found \"" +
-                                       s.algorithm + "\"."),
+                                       printable(s.algorithm) + "\"."),
            failed();
   c.mode = studyMode(s.algorithm, s.linkage);
   if (c.mode == 0) {
