@@ -229,3 +229,8 @@ fullSpaceOutcome fullSpace_KAlphaAnonymity(const dataSet& data, const config& co
                                            const std::vector<genHierarchy>& tables, const fullSpaceOptions& options) {
   return announcedSearch(data, conf, tables, kAlphaGroupTest(conf), options);
 }
+
+fullSpaceOutcome fullSpace_GroupTest(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                                     const groupTest& test, const fullSpaceOptions& options) {
+  return announcedSearch(data, conf, tables, test, options);
+}
