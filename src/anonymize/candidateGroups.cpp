@@ -7,10 +7,17 @@
 initialFigures computeInitialFigures(const equivalenceClass& initial, const dataSet& data, int noOfSenValue) {
   initialFigures f;
   f.noOfSenValue = noOfSenValue;
-  f.dist.assign(static_cast<size_t>(initial.noOfEqTuple()) * noOfSenValue, 0);
-  for (int g = 0; g < initial.noOfEqTuple(); ++g)
-    for (int m : initial.eqTuple[g].member)
-      ++f.dist[static_cast<size_t>(g) * noOfSenValue + data.tuple[m][data.noOfAttr - 1].value];
+  f.noOfQID = data.noOfAttr - 1;
+  f.code.reserve(initial.eqTuple.size() * f.noOfQID);
+  f.offset.reserve(initial.eqTuple.size() + 1);
+  f.offset.push_back(0);
+  for (const equivalenceTuple& g : initial.eqTuple) {
+    for (int a = 0; a < f.noOfQID; ++a) f.code.push_back(g.value[a].value);
+    f.noOfMember.push_back(g.noOfMember());
+    f.noOfSen.push_back(g.noOfSen);
+    for (int m : g.member) f.memberSen.push_back(data.tuple[m][data.noOfAttr - 1].value);
+    f.offset.push_back(static_cast<int>(f.memberSen.size()));
+  }
   return f;
 }
 
@@ -97,9 +104,10 @@ void shrinkGroups(groupTable& t) {
   t.dist.shrink_to_fit();
 }
 
-// Adds source group g (codes already lifted into row) into the target table.
-void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, int c, int noOfMember, int noOfSen,
-              const int* dist) {
+// The target group of a source group whose codes (already lifted) are in
+// row, a new one at the end for a row not seen before; its size and its
+// sensitive members are added.
+int targetGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, int c, int noOfMember, int noOfSen) {
   const int id = numbering.idOf(row);
   if (id == to.noOfGroup) {
     ++to.noOfGroup;
@@ -110,6 +118,13 @@ void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, in
   }
   to.noOfMember[id] += noOfMember;
   to.noOfSen[id] += noOfSen;
+  return id;
+}
+
+// Adds source group g (codes already lifted into row) into the target table.
+void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, int c, int noOfMember, int noOfSen,
+              const int* dist) {
+  const int id = targetGroup(to, numbering, row, m, c, noOfMember, noOfSen);
   int* target = to.dist.data() + static_cast<size_t>(id) * c;
   for (int s = 0; s < c; ++s) target[s] += dist[s];
 }
@@ -130,10 +145,13 @@ candidateGroups::candidateGroups(const equivalenceClass& initial, const initialF
   reserveGroups(base, initial.eqTuple.size(), m, c_);
   std::vector<int> row(m);
   for (int g = 0; g < initial.noOfEqTuple(); ++g) {
-    const equivalenceTuple& t = initial.eqTuple[g];
-    for (int k = 0; k < m; ++k) row[k] = t.value[attr_[k]].value;
-    addGroup(base, numbering, row.data(), m, c_, t.noOfMember(), t.noOfSen,
-             figures.dist.data() + static_cast<size_t>(g) * c_);
+    const int* codes = figures.code.data() + static_cast<size_t>(g) * figures.noOfQID;
+    for (int k = 0; k < m; ++k) row[k] = codes[attr_[k]];
+    // An initial group holds few members: counting them one by one is
+    // cheaper than adding its whole distribution.
+    const int id = targetGroup(base, numbering, row.data(), m, c_, figures.noOfMember[g], figures.noOfSen[g]);
+    int* target = base.dist.data() + static_cast<size_t>(id) * c_;
+    for (int k = figures.offset[g]; k < figures.offset[g + 1]; ++k) ++target[figures.memberSen[k]];
   }
   shrinkGroups(base);
   cache_.push_back(std::move(base));

@@ -25,11 +25,18 @@ struct groupTable {
   std::vector<int> dist;        // noOfGroup x c counts per sensitive code
 };
 
-// The initial groups' figures, computed once per search: the distribution of
-// every group of the initial class from its members' rows.
+// The initial groups' figures, computed once per search in flat arrays that
+// every attribute set's projection reads in order: each group's QID codes,
+// size and sensitive members, and the sensitive code of every member, group
+// after group (group g's members at offset[g] .. offset[g + 1] - 1), from the
+// members' rows.
 struct initialFigures {
   int noOfSenValue = 0;
-  std::vector<int> dist;  // noOfEqTuple x c
+  int noOfQID = 0;
+  std::vector<int> code;  // noOfEqTuple x noOfQID
+  std::vector<int> noOfMember, noOfSen;
+  std::vector<int> memberSen;
+  std::vector<int> offset;  // noOfEqTuple + 1
 };
 initialFigures computeInitialFigures(const equivalenceClass& initial, const dataSet& data, int noOfSenValue);
 

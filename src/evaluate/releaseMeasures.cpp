@@ -128,21 +128,31 @@ releaseUtility utilityOf(const releaseView& r, int noOfQID, int smallestGroup) {
                            ? std::numeric_limits<double>::quiet_NaN()
                            : static_cast<double>(published) / r.groups.noOfEqTuple() / u.averageClassSizeK;
 
-  // Per attribute, how many tuples of the table hold each code of each level.
+  // Per attribute, how many tuples of the table hold each code of each
+  // level, and the bits a leaf loses when published at a level: log2 of how
+  // many tuples its cell there covers over how many share the leaf.
   const hierarchyLifts lifts(r.tables, noOfQID, r.data.domainSize);
-  std::vector<std::vector<std::vector<long long>>> freq(noOfQID);
+  std::vector<std::vector<std::vector<double>>> loss(noOfQID);  // [attr][level][leaf]
   for (int a = 0; a < noOfQID; ++a) {
     const int levels = r.tables[a].noOfLevel();
-    freq[a].resize(levels);
-    for (int h = 0; h < levels; ++h) freq[a][h].assign(lifts.radix(a, h), 0);
-    for (const std::vector<attrValue>& row : r.data.tuple) ++freq[a][0][row[a].value];
+    std::vector<std::vector<long long>> freq(levels);
+    for (int h = 0; h < levels; ++h) freq[h].assign(lifts.radix(a, h), 0);
+    for (const std::vector<attrValue>& row : r.data.tuple) ++freq[0][row[a].value];
     for (int h = 0; h + 1 < levels; ++h)
-      for (int code = 0; code < lifts.radix(a, h); ++code) freq[a][h + 1][lifts.parent(a, h, code)] += freq[a][h][code];
+      for (int code = 0; code < lifts.radix(a, h); ++code) freq[h + 1][lifts.parent(a, h, code)] += freq[h][code];
+    loss[a].assign(levels, std::vector<double>(lifts.radix(a, 0), 0));
+    for (int leaf = 0; leaf < lifts.radix(a, 0); ++leaf) {
+      if (freq[0][leaf] == 0) continue;
+      int code = leaf;
+      for (int h = 0; h < levels; ++h) {
+        loss[a][h][leaf] = std::log2(static_cast<double>(freq[h][code]) / static_cast<double>(freq[0][leaf]));
+        if (h + 1 < levels) code = lifts.parent(a, h, code);
+      }
+    }
   }
-  // Every record's loss, attribute by attribute: log2 of how many tuples its
-  // published cell covers over how many share its own code; a record left
-  // out loses what the top would. Summed in tuple order, like the all-top
-  // loss it is normalized by, so an all-top release gives exactly 1.
+  // Every record's loss, attribute by attribute; a record left out loses
+  // what the top would. Summed in tuple order, like the all-top loss it is
+  // normalized by, so an all-top release gives exactly 1.
   std::vector<double> bits(n, -1), height(n, 0);
   for (int gNo = 0; gNo < r.groups.noOfEqTuple(); ++gNo) {
     const equivalenceTuple& g = r.groups.eqTuple[gNo];
@@ -150,10 +160,7 @@ releaseUtility utilityOf(const releaseView& r, int noOfQID, int smallestGroup) {
       bits[t] = 0;
       for (int a = 0; a < noOfQID; ++a) {
         const attrValue cell = publishedCell(r, gNo, t, a);
-        const int leaf = r.data.tuple[t][a].value;
-        int code = leaf;
-        for (int h = 0; h < cell.level; ++h) code = lifts.parent(a, h, code);
-        bits[t] += std::log2(static_cast<double>(freq[a][cell.level][code]) / static_cast<double>(freq[a][0][leaf]));
+        bits[t] += loss[a][cell.level][r.data.tuple[t][a].value];
         height[t] += static_cast<double>(cell.level) / (r.tables[a].noOfLevel() - 1);
       }
     }
@@ -161,11 +168,7 @@ releaseUtility utilityOf(const releaseView& r, int noOfQID, int smallestGroup) {
   double entropy = 0, topEntropy = 0, heightSum = 0;
   for (long long t = 0; t < n; ++t) {
     double top = 0;
-    for (int a = 0; a < noOfQID; ++a) {
-      const attrValue topCell{0, r.tables[a].noOfLevel() - 1};
-      top += std::log2(static_cast<double>(freq[a][topCell.level][0]) /
-                       static_cast<double>(freq[a][0][r.data.tuple[t][a].value]));
-    }
+    for (int a = 0; a < noOfQID; ++a) top += loss[a].back()[r.data.tuple[t][a].value];
     topEntropy += top;
     const bool published = bits[t] >= 0;
     entropy += published ? bits[t] : top;
