@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "setup/readGen.h"
+#include "setup/hierarchy.h"
 
 // Exact earth mover's distances between a group's sensitive distribution and
 // the whole table's, each side taken as shares of its own total (a group of n

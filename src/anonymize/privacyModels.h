@@ -5,7 +5,7 @@
 
 #include "anonymize/fullSpace.h"
 #include "setup/config.h"
-#include "setup/readGen.h"
+#include "setup/hierarchy.h"
 
 // The privacy models a full-domain generalization can be searched for, each a
 // test of one group (its size, its members inside senLow .. senHigh and its

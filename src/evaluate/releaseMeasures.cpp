@@ -7,7 +7,7 @@
 #include <map>
 
 #include "model/hierarchyLifts.h"
-#include "setup/figures.h"
+#include "services/figures.h"
 
 namespace {
 

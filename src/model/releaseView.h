@@ -7,8 +7,8 @@
 #include "model/equivalence.h"
 #include "model/publishedTable.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // A finished release as a frame hands it to the figures measured on it: the
 // groups and what is published of them, with the inputs as the anonymizer

@@ -4,7 +4,7 @@
 #include "evaluate/report.h"
 #include "modes/drivers.h"
 #include "modes/releaseFigures.h"
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 
 namespace {
 releaseHook injectorReleaseFigures() {

@@ -8,9 +8,9 @@
 #include "model/binaryRecoding.h"
 #include "modes/drivers.h"
 #include "modes/releaseFigures.h"
-#include "setup/figures.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/figures.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 namespace {
 
