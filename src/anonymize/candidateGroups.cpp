@@ -104,10 +104,9 @@ void shrinkGroups(groupTable& t) {
   t.dist.shrink_to_fit();
 }
 
-// The target group of a source group whose codes (already lifted) are in
-// row, a new one at the end for a row not seen before; its size and its
-// sensitive members are added.
-int targetGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, int c, int noOfMember, int noOfSen) {
+// Adds source group g (codes already lifted into row) into the target table.
+void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, int c, int noOfMember, int noOfSen,
+              const int* dist) {
   const int id = numbering.idOf(row);
   if (id == to.noOfGroup) {
     ++to.noOfGroup;
@@ -118,13 +117,6 @@ int targetGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, 
   }
   to.noOfMember[id] += noOfMember;
   to.noOfSen[id] += noOfSen;
-  return id;
-}
-
-// Adds source group g (codes already lifted into row) into the target table.
-void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, int c, int noOfMember, int noOfSen,
-              const int* dist) {
-  const int id = targetGroup(to, numbering, row, m, c, noOfMember, noOfSen);
   int* target = to.dist.data() + static_cast<size_t>(id) * c;
   for (int s = 0; s < c; ++s) target[s] += dist[s];
 }
@@ -133,26 +125,66 @@ void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, in
 
 candidateGroups::candidateGroups(const equivalenceClass& initial, const initialFigures& figures,
                                  const hierarchyLifts& lifts, const mySet& attrList, std::vector<int>& scratch,
-                                 size_t cacheLimit)
+                                 size_t cacheLimit, const projectionIndex* coarser, int addedAttr)
     : lifts_(lifts), attr_(attrList.items), c_(figures.noOfSenValue), scratch_(scratch), cacheLimit_(cacheLimit) {
   const int m = static_cast<int>(attr_.size());
+  const int noOfInitial = initial.noOfEqTuple();
   groupTable base;
   base.genLevel.assign(m, 0);
-  std::vector<int> radix(m);
-  for (int k = 0; k < m; ++k) radix[k] = lifts_.radix(attr_[k], 0);
-  rowNumbering numbering(radix, scratch_);
-  numbering.reserve(initial.eqTuple.size());
-  reserveGroups(base, initial.eqTuple.size(), m, c_);
+  reserveGroups(base, noOfInitial, m, c_);
+  index_.groupOf.assign(noOfInitial, 0);
   std::vector<int> row(m);
-  for (int g = 0; g < initial.noOfEqTuple(); ++g) {
-    const int* codes = figures.code.data() + static_cast<size_t>(g) * figures.noOfQID;
-    for (int k = 0; k < m; ++k) row[k] = codes[attr_[k]];
-    // An initial group holds few members: counting them one by one is
-    // cheaper than adding its whole distribution.
-    const int id = targetGroup(base, numbering, row.data(), m, c_, figures.noOfMember[g], figures.noOfSen[g]);
+  // Adds initial group g to group id of the projection (a new one when id is
+  // noOfGroup). An initial group holds few members: counting them one by one
+  // is cheaper than adding its whole distribution.
+  auto add = [&](int g, int id) {
+    if (id == base.noOfGroup) {
+      const int* codes = figures.code.data() + static_cast<size_t>(g) * figures.noOfQID;
+      for (int k = 0; k < m; ++k) base.code.push_back(codes[attr_[k]]);
+      ++base.noOfGroup;
+      base.noOfMember.push_back(0);
+      base.noOfSen.push_back(0);
+      base.dist.resize(base.dist.size() + c_, 0);
+    }
+    base.noOfMember[id] += figures.noOfMember[g];
+    base.noOfSen[id] += figures.noOfSen[g];
     int* target = base.dist.data() + static_cast<size_t>(id) * c_;
-    for (int k = figures.offset[g]; k < figures.offset[g + 1]; ++k) ++target[figures.memberSen[k]];
+    const int* sen = figures.memberSen.data();
+    for (int k = figures.offset[g], end = figures.offset[g + 1]; k < end; ++k) ++target[sen[k]];
+    index_.groupOf[g] = id;
+  };
+  if (coarser) {
+    // The coarser projection's groups, each with its initial groups in order
+    // (a counting sort); within one of them the rows differ only in the
+    // added attribute, whose code picks the group.
+    std::vector<int> start(coarser->noOfGroup + 1, 0);
+    for (int g = 0; g < noOfInitial; ++g) ++start[coarser->groupOf[g] + 1];
+    for (int r = 0; r < coarser->noOfGroup; ++r) start[r + 1] += start[r];
+    std::vector<int> order(noOfInitial), next(start.begin(), start.end() - 1);
+    for (int g = 0; g < noOfInitial; ++g) order[next[coarser->groupOf[g]]++] = g;
+    std::vector<int> slot(lifts_.radix(addedAttr, 0), -1);
+    for (int r = 0; r < coarser->noOfGroup; ++r) {
+      for (int i = start[r]; i < start[r + 1]; ++i) {
+        const int g = order[i];
+        int& id = slot[figures.code[static_cast<size_t>(g) * figures.noOfQID + addedAttr]];
+        if (id == -1) id = base.noOfGroup;
+        add(g, id);
+      }
+      for (int i = start[r]; i < start[r + 1]; ++i)
+        slot[figures.code[static_cast<size_t>(order[i]) * figures.noOfQID + addedAttr]] = -1;
+    }
+  } else {
+    std::vector<int> radix(m);
+    for (int k = 0; k < m; ++k) radix[k] = lifts_.radix(attr_[k], 0);
+    rowNumbering numbering(radix, scratch_);
+    numbering.reserve(noOfInitial);
+    for (int g = 0; g < noOfInitial; ++g) {
+      const int* codes = figures.code.data() + static_cast<size_t>(g) * figures.noOfQID;
+      for (int k = 0; k < m; ++k) row[k] = codes[attr_[k]];
+      add(g, numbering.idOf(row.data()));
+    }
   }
+  index_.noOfGroup = base.noOfGroup;
   shrinkGroups(base);
   cache_.push_back(std::move(base));
 }
