@@ -48,7 +48,7 @@ RELEASE_NAMES = {
     "injector": "injector",
     "t-closeness": "t-closeness full-domain",
     "top-down": "top-down (\u03b1,k) + distortion",
-    "top-down-linkage": "top-down + distortion at \u03b1 = 1/l, k = 1",
+    "top-down-linkage": "top-down + distortion (linkage run: \u03b1 = 1/l, k = 1)",
 }
 
 # Modes whose release the --privacy-model options choose (the full-domain search).
@@ -74,34 +74,26 @@ def release_of(mode):
     return MODES.get(mode, (f"mode {mode}", "evaluation"))[0]
 
 
-def _value(text, swept):
-    """A model parameter: its value, or the name of the swept parameter it takes."""
-    m = re.fullmatch(r"\{(\w+)\}", text)
-    if m:
-        swept.append(m.group(1))
-        return m.group(1)
-    return text
-
-
 def model_name(spec):
-    """A readable name of one --privacy-model SPEC ('k-anonymity:5' -> '5-anonymity')."""
+    """A readable name of one --privacy-model SPEC: 'k-anonymity:5' -> '5-anonymity'.
+    A parameter given as {NAME} (swept) is named by NAME."""
     name, _, rest = spec.partition(":")
-    args = rest.split(":") if rest else []
-    swept = []
-    vals = [_value(a, swept) for a in args]
-    tail = " (swept)" if swept else ""
+    vals = [re.sub(r"^\{(\w+)\}$", r"\1", a) for a in (rest.split(":") if rest else [])]
+    swept = [bool(re.fullmatch(r"\{\w+\}", a)) for a in (rest.split(":") if rest else [])]
     if name == "k-anonymity" and len(vals) == 1:
-        return f"{vals[0]}-anonymity{tail}"
+        return f"{vals[0]}-anonymity"
     if name in ("distinct-l-diversity", "entropy-l-diversity") and len(vals) == 1:
-        return f"{name.split('-')[0]} {vals[0]}-diversity{tail}"
+        return f"{name.split('-')[0]} {vals[0]}-diversity"
     if name == "recursive-l-diversity" and len(vals) == 2:
-        return f"recursive ({vals[0]}, {vals[1]})-diversity{tail}"
+        return f"recursive ({vals[0]}, {vals[1]})-diversity"
     distances = {"t-closeness": "hierarchical distance", "t-closeness-ordered": "ordered distance",
                  "t-closeness-greedy": "greedy distance"}
     if name in distances and len(vals) == 1:
-        return f"t-closeness t = {vals[0]}, {distances[name]}{tail}"
+        return f"t-closeness ({distances[name]})" if swept[0] else f"t-closeness (t = {vals[0]}, {distances[name]})"
     if name == "alpha-k" and len(vals) == 2:
-        return f"(\u03b1 = {vals[0]}, k = {vals[1]})-anonymity{tail}"
+        alpha = "\u03b1" if swept[0] else f"\u03b1 = {vals[0]}"
+        k = "k" if swept[1] else f"k = {vals[1]}"
+        return f"({alpha}, {k})-anonymity"
     return spec
 
 
@@ -283,7 +275,8 @@ def as_number(text):
 
 def aggregate(values):
     """(mean, lowest, highest, count) of the repetitions of one point."""
-    return sum(values) / len(values), min(values), max(values), len(values)
+    lo, hi = min(values), max(values)
+    return min(max(sum(values) / len(values), lo), hi), lo, hi, len(values)  # the mean rounded into its range
 
 
 class Series:
@@ -297,9 +290,10 @@ class Series:
         self.points = points  # [(x, mean, lowest, highest, count)]
 
     def same_as(self, other):
+        """Same x values (the first field of a point) and the same figures."""
         if len(self.points) != len(other.points):
             return False
-        return all(a[0] == b[0] and all(math.isclose(a[i], b[i], rel_tol=1e-9, abs_tol=1e-12) for i in (1, 2, 3))
+        return all(a[0] == b[0] and all(math.isclose(u, v, rel_tol=1e-9, abs_tol=1e-12) for u, v in zip(a[1:], b[1:]))
                    for a, b in zip(self.points, other.points))
 
 
@@ -470,6 +464,20 @@ def _lower(text):
     return text[0].lower() + text[1:]
 
 
+def merge_note(plan, panels):
+    """'Identical series drawn once: anatomy, k = 5, 10 (a, b).' for the series
+    merged in a figure's panels (a list of series lists)."""
+    where = {}
+    for i, series in enumerate(panels):
+        for s in series:
+            if len(s.labels) > 1:
+                where.setdefault(plan.label(s.labels).replace(" (identical)", ""), []).append(chr(ord("a") + i))
+    if not where:
+        return ""
+    parts = [label + (f" ({', '.join(letters)})" if len(panels) > 1 else "") for label, letters in where.items()]
+    return "Identical series drawn once: " + "; ".join(parts) + "."
+
+
 class Writer:
     def __init__(self, plt, plan, out_dir):
         self.plt, self.plan, self.out_dir, self.written = plt, plan, out_dir, []
@@ -508,18 +516,13 @@ class Writer:
         if not panels:
             return
         labels = []
-        merged = []
-        for i, (m, series) in enumerate(panels):
+        for _, series in panels:
             for s in series:
                 if plan.label(s.labels) not in labels:
                     labels.append(plan.label(s.labels))
-                if len(s.labels) > 1:
-                    where = f" in {_panel_title(i, len(panels), _lower(m.title))}" if len(panels) > 1 else ""
-                    merged.append(plan.label(s.labels).replace(" (identical)", "") + where)
         titles = [_lower(m.title) if i else m.title for i, (m, _) in enumerate(panels)]
         what = ", ".join(titles[:-1]) + " and " + titles[-1] if len(titles) > 1 else titles[0]
-        notes = ["Identical series drawn once: " + "; ".join(merged) + "."] if merged else []
-        caption = self.caption(f"{what} against {short_param(plan.x_name)}.", *notes)
+        caption = self.caption(f"{what} against {short_param(plan.x_name)}.", merge_note(plan, [s for _, s in panels]))
         layout = Layout(self.plt, len(panels), 1 if len(panels) == 1 else 2, width, len(labels), caption)
         handles = {}
         for i, (ax, (metric, series)) in enumerate(zip(layout.axes, panels)):
@@ -552,44 +555,47 @@ class Writer:
                     if u.key in f and p.key in f:
                         curves.setdefault((e["release"], e["p2"]), {}).setdefault(e["x"], (e["xtext"], []))[1].append(
                             (f[p.key], f[u.key]))
-                if curves:
-                    panels.append((u, p, curves))
+                series = []
+                for (release, p2value), by_x in curves.items():
+                    # A point: (value of the swept parameter, then privacy and
+                    # utility as mean, lowest, highest over the repetitions).
+                    points = [(xtext, *aggregate([a for a, _ in pairs])[:3], *aggregate([b for _, b in pairs])[:3])
+                              for _, (xtext, pairs) in sorted(by_x.items())]
+                    series.append(Series((release_label(release, plan.models), p2value),
+                                         (release, release == "top-down-linkage", *plan.shade(p2value)), points))
+                if series:
+                    panels.append((u, p, merge_identical(series)))
         if not panels:
             return
-        def curve_label(release, p2value):
-            lab = release_label(release, plan.models)
-            return lab + (f", {short_param(plan.p2[0])} = {p2value}" if plan.p2 else "")
         labels = []
-        for _, _, curves in panels:
-            for key in curves:
-                if curve_label(*key) not in labels:
-                    labels.append(curve_label(*key))
+        for _, _, series in panels:
+            for s in series:
+                if plan.label(s.labels) not in labels:
+                    labels.append(plan.label(s.labels))
         what = (f"Privacy against utility: each curve follows {short_param(plan.x_name)}, and each point is "
                 "labelled with its value; lower left is better on both axes.")
         notes = ["The utility figures and the breach share come from the evaluation run, the linked share from the "
-                 "linkage run of the same release (the same published table) at the same point."]
+                 "linkage run of the same release (the same published table) at the same point.",
+                 merge_note(plan, [s for _, _, s in panels])]
         if mismatched:
             notes.append("Linked shares left out where the two runs published different tables: "
                          + ", ".join(mismatched) + ".")
         caption = self.caption(what, *notes)
         layout = Layout(self.plt, len(panels), min(len(privacy), 3), width, len(labels), caption)
         handles = {}
-        for i, (ax, (u, p, curves)) in enumerate(zip(layout.axes, panels)):
-            for (release, p2value), by_x in curves.items():
-                index, count = plan.shade(p2value)
-                kw = style_kwargs((release, False, index, count))
-                pts = [(xtext, aggregate([a for a, _ in pairs]), aggregate([b for _, b in pairs]))
-                       for _, (xtext, pairs) in sorted(by_x.items())]
-                xs, ys = [px[0] for _, px, _ in pts], [py[0] for _, _, py in pts]
+        for i, (ax, (u, p, series)) in enumerate(zip(layout.axes, panels)):
+            for s in series:
+                kw = style_kwargs(s.style)
+                xs, ys = [pt[1] for pt in s.points], [pt[4] for pt in s.points]
                 line, = ax.plot(xs, ys, **kw)
                 if plan.repeated:
-                    ax.errorbar(xs, ys, xerr=[[px[0] - px[1] for _, px, _ in pts], [px[2] - px[0] for _, px, _ in pts]],
-                                yerr=[[py[0] - py[1] for _, _, py in pts], [py[2] - py[0] for _, _, py in pts]],
+                    ax.errorbar(xs, ys, xerr=[[pt[1] - pt[2] for pt in s.points], [pt[3] - pt[1] for pt in s.points]],
+                                yerr=[[pt[4] - pt[5] for pt in s.points], [pt[6] - pt[4] for pt in s.points]],
                                 fmt="none", ecolor=kw["color"], elinewidth=0.7, capsize=1.5)
-                for xtext, px, py in pts:
-                    ax.annotate(xtext, (px[0], py[0]), xytext=(3, 2), textcoords="offset points",
-                                fontsize=FONT - 2, color=kw["color"])
-                handles.setdefault(curve_label(release, p2value), line)
+                for pt in s.points:
+                    ax.annotate(pt[0], (pt[1], pt[4]), xytext=(3, 2), textcoords="offset points", fontsize=FONT - 2,
+                                color=kw["color"])
+                handles.setdefault(plan.label(s.labels), line)
             ax.set_xlabel(p.axis_label.replace("\n", " "))
             ax.set_ylabel(u.axis_label)
             ax.set_title(_panel_title(i, len(panels), f"{u.short} vs. {_lower(p.short)}"), fontsize=FONT - 0.5)
