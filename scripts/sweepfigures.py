@@ -381,7 +381,7 @@ def release_label(release, models):
 # --- Drawing -----------------------------------------------------------------------
 
 FONT = 8  # points, at print size
-DPI = 300
+DPI = 300  # of the PNGs
 SINGLE_WIDTH = 3.5  # inches: one column of a two-column page
 DOUBLE_WIDTH = 7.2  # inches: the full text width
 PANEL_HEIGHT = 2.1  # inches
@@ -490,7 +490,7 @@ class Writer:
     def save(self, layout, name, caption):
         for ext in ("png", "svg"):
             path = os.path.join(self.out_dir, f"{name}.{ext}")
-            layout.fig.savefig(path, dpi=DPI, metadata={"Date": None} if ext == "svg" else None)
+            layout.fig.savefig(path, dpi=self.plan.dpi, metadata={"Date": None} if ext == "svg" else None)
             self.written.append(path)
         path = os.path.join(self.out_dir, f"{name}.caption.txt")
         with open(path, "w", encoding="utf-8") as f:
@@ -633,12 +633,13 @@ def tradeoff_points(plan):
     return list(keyed.values()), sorted(mismatched)
 
 
-def draw(rows, params, figure_keys, models, option_templates, texts, out_dir):
+def draw(rows, params, figure_keys, models, option_templates, texts, out_dir, dpi=DPI):
     """Draws every figure of the sweep into out_dir; returns the files written.
     texts: the sweep's "caption", the "seeds" note and the harness "version"."""
     plt = _setup()
     plan = Plan(rows, params, figure_keys, models, option_templates, texts["caption"], texts["seeds"],
                 texts["version"])
+    plan.dpi = dpi
     writer = Writer(plt, plan, out_dir)
     by_key = {m.key: m for m in plan.metrics}
     overview = [by_key[k] for k in ("average_relative_error", "information_loss", "breach_share",
