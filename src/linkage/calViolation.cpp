@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -367,6 +368,7 @@ struct linkageTotals {
   std::vector<char> closedFormUsed;  // per group: evaluated in closed form in some set
 
   void take(const setOutcome& set) {
+    runProgress().signatureSetDone();
     for (int g : set.closedFormGroups) closedFormUsed[g] = 1;
     if (!set.hasSignature) {
       ++result.outcomes.noSignature;
@@ -400,6 +402,11 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   totals.result.maxProb.assign(data.noOfTuple, 0.0f);
   totals.closedFormUsed.assign(groups.noOfEqTuple(), 0);
   auto level = std::make_shared<const sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
+  // The live line shows the share of all sets done, so it counts them first
+  // (building every size once more), only when it is shown.
+  if (runProgress().shown())
+    runProgress().signatureSetsTotal(
+        static_cast<int>(std::min<long long>(sig_countSignatureSets(*level, sampleSize, data.noOfTuple), INT_MAX)));
   const int workers = orderedPool_threadCount(options.threads);
   const bool compress = options.compressViolations;
   // Every record lists the members of its group: with large groups the

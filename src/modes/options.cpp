@@ -21,6 +21,9 @@ void addOptions(CLI::App& app, runOptions& options) {
   app.add_flag("--omit-member-lines", options.omitMemberLines,
                "Linkage runs: the violation listing leaves out the member lines of every record's group, which "
                "grow with the square of the group size");
+  app.add_flag("--quiet", options.quiet,
+               "Standard output keeps only the report's summary lines and the message of a fatal error; no "
+               "progress lines");
 }
 
 }  // namespace

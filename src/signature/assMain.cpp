@@ -8,7 +8,8 @@
 #include "signature/signature.h"
 
 void ass_main(const config& conf, const dataSet& data, const std::vector<genHierarchy>& /*tables*/) {
-  const tableSignatures t = sig_buildTableSignatures(conf, data);
+  // The statistics are this mode's summary: a quiet run keeps them.
+  const tableSignatures t = sig_buildTableSignatures(conf, data, reportStream());
   long long sets = 0, signatures = 0;
   for (const sigGroupGroup& size : t.signatures.items)
     for (const sigGroup& set : size.items) {

@@ -37,10 +37,11 @@ void sig_printSignatureGroupGroupGroup(FILE* stream, const sigGroupGroupGroup& s
 
 // The signatures of the input table with their global distribution (two
 // sensitivity classes), as the drivers that report on them start: prints
-// " Sample threshold = %d\n", "Generating signatures...\n", the statistics and
+// " Sample threshold = %d\n", "Generating signatures...\n", the statistics (to
+// `statistics`, the others to standard output) and
 // "Finding the global distributions...\n".
 struct tableSignatures {
   sigGroupGroupGroup signatures;
   globalDistribution distribution;
 };
-tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data);
+tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data, FILE* statistics);

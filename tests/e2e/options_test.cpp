@@ -15,7 +15,7 @@ TEST(Options, HelpAndVersionEndTheRunBeforeAnyInput) {
   const commandResult help = runWith(dir, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: microanon [OPTIONS]"), std::string::npos) << help.output;
-  for (const char* option : {"--version", "--compress-violations", "--threads", "--omit-member-lines"})
+  for (const char* option : {"--version", "--compress-violations", "--threads", "--omit-member-lines", "--quiet"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   const commandResult version = runWith(dir, "--version");
   EXPECT_EQ(version.status, 0);
