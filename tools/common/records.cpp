@@ -1,4 +1,4 @@
-#include "text.h"
+#include "records.h"
 
 #include <csv.h>
 
@@ -6,32 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "csvField.h"
+#include "messages.h"
 
-namespace microanon_import {
+namespace microanon_tools {
 
 namespace {
 
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool readContent(const std::string& path, std::string& content, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = path + ": cannot be opened for reading (" + std::strerror(errno) + ")";
-    return false;
-  }
-  content.clear();
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    error = path + ": read error";
-    return false;
-  }
-  return true;
-}
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // What the parser's callbacks fill: the fields of the record being read, and the records.
 struct ParseState {
@@ -79,25 +62,23 @@ constexpr const char* kQuoting =
 
 }  // namespace
 
-bool readRecords(const std::string& path, const RecordOptions& options, std::vector<Record>& records,
-                 std::string& error) {
+bool parseRecords(std::string_view content, const std::string& path, const RecordOptions& options,
+                  std::vector<Record>& records, std::string& error) {
   records.clear();
-  std::string content;
-  if (!readContent(path, content, error)) return false;
   Parser parser(options.delimiter);
   if (!parser.ok()) {
     error = path + ": cannot set up the record reader";
     return false;
   }
   ParseState state{&records, {}, 0, false};
-  size_t pos = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t pos = content.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   int line = 0;
-  // The file is fed line by line, so that every record knows the line it starts on and a
+  // The text is fed line by line, so that every record knows the line it starts on and a
   // parse error the line it occurs on.
   while (pos < content.size()) {
     const size_t newline = content.find('\n', pos);
-    const size_t next = newline == std::string::npos ? content.size() : newline + 1;
-    const std::string_view chunk(content.data() + pos, next - pos);
+    const size_t next = newline == std::string_view::npos ? content.size() : newline + 1;
+    const std::string_view chunk = content.substr(pos, next - pos);
     pos = next;
     ++line;
     if (line <= options.skipLines) continue;
@@ -126,10 +107,36 @@ bool readRecords(const std::string& path, const RecordOptions& options, std::vec
   return true;
 }
 
+bool readRecords(const std::string& path, const RecordOptions& options, std::vector<Record>& records,
+                 std::string& error) {
+  records.clear();
+  std::string content;
+  return readFileContent(path, content, error) && parseRecords(content, path, options, records, error);
+}
+
+bool readFileContent(const std::string& path, std::string& content, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = path + ": cannot be opened for reading (" + std::strerror(errno) + ")";
+    return false;
+  }
+  content.clear();
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    error = path + ": read error";
+    return false;
+  }
+  return true;
+}
+
 std::string firstTextLine(const std::string& path) {
   std::string content, error;
-  if (!readContent(path, content, error)) return std::string();
-  size_t pos = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (!readFileContent(path, content, error)) return std::string();
+  size_t pos = content.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
   while (pos < content.size()) {
     size_t end = content.find('\n', pos);
     if (end == std::string::npos) end = content.size();
@@ -148,36 +155,24 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::string quoteField(const std::string& field, char delimiter) { return quoteCsvField(field, delimiter); }
-
-std::string atLine(const std::string& path, int line, const std::string& message) {
-  return singleLine(path + ":" + std::to_string(line) + ": " + message);
-}
-
-std::string singleLine(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out.push_back(c);
-  }
-  return out;
-}
-
-std::string quoteLabel(std::string_view label) {
+std::string quoteField(const std::string& field, char delimiter) {
+  if (field.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos) return field;
   std::string quoted(1, '"');
-  quoted.append(label);
+  for (char c : field) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
   quoted.push_back('"');
   return quoted;
 }
 
-std::string delimiterName(char delimiter) {
-  if (delimiter == '\t') return "tab";
-  return std::string("'") + delimiter + "'";
+std::string formatRecord(const std::vector<std::string>& fields, char delimiter) {
+  std::string record;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) record.push_back(delimiter);
+    record += quoteField(fields[i], delimiter);
+  }
+  return record;
 }
 
-}  // namespace microanon_import
+}  // namespace microanon_tools

@@ -1,13 +1,14 @@
-#include "coding.h"
+#include "codebook.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <unordered_set>
 
-#include "text.h"
+#include "messages.h"
+#include "records.h"
 
-namespace microanon_import {
+namespace microanon_tools {
 
 void AttributeCoding::indexLeaves() {
   leafIndex_.clear();
@@ -33,28 +34,6 @@ AttributeCoding::LeafRange AttributeCoding::leavesUnder(int level, int code) con
   }
   range.consecutive = count > 0 && count == range.high - range.low + 1;
   return range;
-}
-
-std::string formatGeneralizationFile(const std::vector<AttributeCoding>& attributes) {
-  std::string text;
-  long links = 0;
-  for (const AttributeCoding& attribute : attributes) {
-    text += std::to_string(attribute.levelCount()) + "\n";
-    for (int level = 0; level + 1 < attribute.levelCount(); ++level)
-      links += static_cast<long>(attribute.levels[level].size());
-  }
-  text += "\n" + std::to_string(links) + "\n";
-  for (size_t attr = 0; attr < attributes.size(); ++attr) {
-    const AttributeCoding& attribute = attributes[attr];
-    for (int level = 0; level + 1 < attribute.levelCount(); ++level) {
-      const std::vector<CodeNode>& nodes = attribute.levels[level];
-      for (size_t code = 0; code < nodes.size(); ++code) {
-        text += std::to_string(attr) + " " + std::to_string(level) + " " + std::to_string(code) + " " +
-                std::to_string(level + 1) + " " + std::to_string(nodes[code].parent) + "\n";
-      }
-    }
-  }
-  return text;
 }
 
 namespace {
@@ -147,10 +126,7 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
   attributes.clear();
   std::vector<Record> lines;
   if (!readRecords(path, RecordOptions{';', 0, ""}, lines, error)) return false;
-  std::string header;
-  if (!lines.empty())
-    for (size_t i = 0; i < lines[0].fields.size(); ++i) header += (i ? ";" : "") + lines[0].fields[i];
-  if (lines.empty() || header != kCodebookHeader) {
+  if (lines.empty() || formatRecord(lines[0].fields, ';') != kCodebookHeader) {
     error =
         atLine(path, lines.empty() ? 1 : lines[0].line, std::string("expected the codebook header ") + kCodebookHeader);
     return false;
@@ -220,8 +196,12 @@ bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attribu
     return false;
   }
   if (!checkAttribute(path, attributes.back(), error)) return false;
+  if (attributes.size() < 2) {
+    error = path + ": holds 1 attribute; expected at least one quasi-identifier and the sensitive attribute";
+    return false;
+  }
   for (AttributeCoding& attribute : attributes) attribute.indexLeaves();
   return true;
 }
 
-}  // namespace microanon_import
+}  // namespace microanon_tools

@@ -1,6 +1,8 @@
-// The coding of one attribute: the labels of every level of its generalization hierarchy,
-// numbered 0..count-1 per level, each with the code of its parent one level up. Level 0
-// holds the codes written to the data file; the last level holds the single top value.
+// The coding of the attributes of an import and its file, the codebook: the labels of every
+// level of each attribute's generalization hierarchy, numbered 0..count-1 per level, each
+// with the code of its parent one level up. Level 0 holds the codes of the data file; the
+// last level holds the single top value. The import writes the codebook and may code with
+// one; the decoding tool reads one to turn codes back into labels.
 #pragma once
 
 #include <string>
@@ -8,10 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace microanon_import {
-
-// The label given to a missing value (a "?" or empty field) kept with --keep-missing.
-inline constexpr std::string_view kMissingLabel = "?";
+namespace microanon_tools {
 
 struct CodeNode {
   std::string label;
@@ -45,12 +44,6 @@ class AttributeCoding {
   std::unordered_map<std::string, int> leafIndex_;
 };
 
-// The text of the generalization file for these attributes (sensitive last): the level
-// counts, an empty line, the link count, then one link "attr bottomLevel bottomValue
-// topLevel topValue" per value below the top, attribute by attribute, level by level, in
-// increasing value.
-std::string formatGeneralizationFile(const std::vector<AttributeCoding>& attributes);
-
 // The codebook: a header line "attribute;name;level;code;label;parent", then one line per
 // code of every level of every attribute in that order; the parent is empty at the top.
 // A name or label holding a ';', a quote or a line break is written in quotes.
@@ -58,8 +51,9 @@ std::string formatCodebook(const std::vector<AttributeCoding>& attributes);
 
 // Reads a codebook written by formatCodebook (or by hand in the same form) and checks that
 // it describes well-formed hierarchies: attributes, levels and codes numbered from 0 without
-// gaps, at least two levels, one top value, parents that exist, every value above level 0
-// with at least one child, labels unique within a level. An error names the offending line.
+// gaps, at least two attributes (quasi-identifiers, then the sensitive one), at least two
+// levels each, one top value, parents that exist, every value above level 0 with at least
+// one child, labels unique within a level. An error names the offending line.
 bool readCodebook(const std::string& path, std::vector<AttributeCoding>& attributes, std::string& error);
 
-}  // namespace microanon_import
+}  // namespace microanon_tools
