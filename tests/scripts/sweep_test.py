@@ -70,7 +70,7 @@ def normal(text):
 with tempfile.TemporaryDirectory() as out:
     done = sweep("--folder", FIXTURE, "--modes", "41,43,30,51", "--param", "l=0:2", "--set", "noOfQuery=5",
                  "--seeds", "2", "--harness-option=--compress-violations", "--table", "nine-tuple fixture",
-                 "--out", out, "--jobs", "4", "--harness", harness)
+                 "--out", out, "--jobs", "4", "--harness", harness, "--dpi", "50")
     check(done.returncode == 1, f"exit status {done.returncode}, expected 1 (the l = 0 runs fail)\n{done.stderr}")
     check("mode 41, l = 0, repetition 1 failed (exit status 1: File conf.txt: field l must be at least 1 in mode 41, "
           "found 0.)" in done.stderr, "the failed run is reported with its message:\n" + done.stderr)
@@ -175,7 +175,7 @@ with tempfile.TemporaryDirectory() as work:
         env = dict(os.environ, WITH_SEED="1" if with_seed else "")
         done = sweep("--folder", FIXTURE, "--modes", "44,52", "--param", "t=0.1,0.2", "--param", "l=2,3",
                      "--harness-option=--privacy-model t-closeness:{t}", "--harness-option=--threads=2",
-                     "--seeds", "3", "--out", out, "--harness", fake, "--jobs", "4", env=env)
+                     "--seeds", "3", "--out", out, "--harness", fake, "--jobs", "4", "--dpi", "50", env=env)
         check(done.returncode == 0, f"stand-in sweep: exit status {done.returncode}\n{done.stderr}")
         rows = read_rows(out)
         check(len(rows) == 2 * 2 * 2 * 3, f"stand-in sweep: {len(rows)} rows, expected 24")
