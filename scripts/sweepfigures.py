@@ -149,15 +149,17 @@ KNOWN_METRICS = [
 ]
 
 # Figures other parts of the harness may add to results.json, recognised by
-# their names: (pattern, kind, quantity, unit). The first match names a key.
+# their names: (pattern, kind, quantity, unit). The first match names a key;
+# "utility" and "privacy" figures must be ones where lower is better.
 PATTERN_METRICS = [
     (r"discernib", "utility", "discernibility", "tuples\u00b2, sum of squared group sizes"),
     (r"c_?avg|normali[sz]ed_average", "utility", "normalized average group size", "C_avg, 1 ideal"),
-    (r"entropy", "utility", "non-uniform entropy", "information"),
-    (r"precision", "utility", "generalization precision loss", "0\u20131"),
+    (r"entropy", "utility", "non-uniform entropy", "information units"),
+    # Precision may count up (1 = nothing generalized): drawn, but kept out of the trade-off.
+    (r"precision", "other", "generalization precision", "0\u20131"),
     (r"(max|highest).*risk|risk.*(max|highest)", "privacy", "highest re-identification risk", "probability"),
     (r"(average|mean).*risk|risk.*(average|mean)", "privacy", "average re-identification risk", "probability"),
-    (r"risk.*(share|above|exceed)|(share|above|exceed).*risk", "privacy", "records above the risk threshold",
+    (r"(risk|reident).*(share|above|exceed)|(share|above|exceed).*risk", "privacy", "records above the risk threshold",
      "share, 0\u20131"),
     (r"unique", "count", "sample uniques", "records"),
 ]

@@ -12,8 +12,9 @@ harness option reaches the runs (--compress-violations: the listing kept with
 
 With a stand-in harness that records its command line: --seed 1..S is passed
 only when its --help lists --seed, a parameter swept through a
---harness-option placeholder reaches the runs, and the privacy model is named
-in the CSV and the legend.
+--harness-option placeholder reaches the runs, the privacy model is named
+in the CSV and the legend, and figures the sweep has no entry for are drawn
+when their names say what they are.
 
 Exit status 77 (skipped) when matplotlib is missing."""
 
@@ -162,7 +163,8 @@ json.dump(args, open("argv.json", "w"))
 open("violate.txt", "w").write("x" * 100000)
 d = 0.001 * mode + 0.01 * seed  # no two modes or seeds alike
 figures = {"average_relative_error": 0.1 * l + d, "information_loss": 0.05 * l + d, "groups": 10,
-           "breach_groups": l, "linked_proportion": 0.2 + d, "linked_tuples": 2, "tuples": 10}
+           "breach_groups": l, "linked_proportion": 0.2 + d, "linked_tuples": 2, "tuples": 10,
+           "discernibility": 100 * l, "reidentification": {"highest_risk": 0.5 / l}}
 json.dump({"microanon_version": "9.9.9", "mode": mode, "figures": figures}, open("results.json", "w"))
 '''
 with tempfile.TemporaryDirectory() as work:
@@ -199,6 +201,10 @@ with tempfile.TemporaryDirectory() as work:
             caption = f.read()
         check(("mean of 3 runs with --seed 1\u20263" in caption) == with_seed and
               ("no --seed option" in caption) != with_seed, f"caption on the repetitions: {caption}")
+        # Figures the harness does not know yet are drawn when their names say what they are.
+        texts = svg_texts(os.path.join(out, "tradeoff.svg"))
+        check("highest re-identification risk (probability)" in texts and "discernibility" in texts and
+              os.path.exists(os.path.join(out, "discernibility.svg")), f"new figures recognised: {texts}")
         texts = svg_texts(os.path.join(out, "overview.svg"))
         check("full-domain t-closeness (hierarchical distance), l = 2" in texts and
               "t (largest distance to the table's distribution)" in texts,
