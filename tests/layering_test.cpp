@@ -13,23 +13,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Which folders each folder of src/ may include besides itself.
+// Which folders each folder of src/ may include besides itself. The ground
+// floor holds the process services (result files, figures, the generator,
+// streams) and, on them, the input readers of setup/.
 const std::map<std::string, std::set<std::string>> kAllowed = {
-    {"setup", {}},
-    {"model", {"setup"}},
-    {"signature", {"model", "setup"}},
-    {"anonymize", {"signature", "model", "setup"}},
-    {"evaluate", {"signature", "model", "setup"}},
-    {"linkage", {"signature", "model", "setup"}},
-    {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup"}},
+    {"services", {}},
+    {"setup", {"services"}},
+    {"model", {"setup", "services"}},
+    {"signature", {"model", "setup", "services"}},
+    {"anonymize", {"signature", "model", "setup", "services"}},
+    {"evaluate", {"signature", "model", "setup", "services"}},
+    {"linkage", {"signature", "model", "setup", "services"}},
+    {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup", "services"}},
 };
 
-// Deliberate exceptions, as (including file, included file): the t-closeness
-// search scores its candidates with the information-loss measure; the
+// Deliberate exceptions, as (including file, included file): the
 // largest-group figures of the top-down report use the binomial coefficient
 // of the possible worlds.
 const std::set<std::pair<std::string, std::string>> kExceptions = {
-    {"anonymize/fullSpace.cpp", "evaluate/infoLoss.h"},
     {"evaluate/largestGroups.cpp", "linkage/possWorld.h"},
 };
 

@@ -10,6 +10,7 @@
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "setup/tupleGrouping.h"
 #include "targets/fuzzSupport.h"
 #include "targets/targets.h"
 

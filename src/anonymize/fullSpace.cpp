@@ -5,9 +5,7 @@
 
 #include "anonymize/candidateGroups.h"
 #include "anonymize/tcloseness.h"
-// The one use of the evaluation subsystem from an anonymizer: candidates are
-// ranked by the same generalization-height score the report defines.
-#include "evaluate/infoLoss.h"
+#include "model/generalization.h"
 
 groupTest tclosenessGroupTest(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables) {
   struct state {

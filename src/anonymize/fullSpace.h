@@ -7,8 +7,8 @@
 #include "anonymize/lattice.h"
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Full-domain generalization found bottom-up over the lattice: one level per
 // QID attribute, every tuple lifted alike, equal rows grouped. The search is

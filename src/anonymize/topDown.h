@@ -4,8 +4,8 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Top-down (alpha,k)-anonymity: start with one group holding every tuple at
 // the top of every hierarchy and split groups one level down on one QID

@@ -2,11 +2,11 @@
 
 #include "evaluate/groupStatistics.h"
 #include "evaluate/infoLoss.h"
-#include "evaluate/mech.h"
-#include "evaluate/predicate.h"
+#include "evaluate/queryAnswering.h"
+#include "evaluate/queryWorkload.h"
 #include "model/groupCompletion.h"
 #include "model/sensitiveValue.h"
-#include "setup/figures.h"
+#include "services/figures.h"
 #include "signature/globalDistribution.h"
 #include "signature/signature.h"
 
@@ -23,7 +23,7 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const int noOfQID = variant.noOfQID;
   const int noOfSenValue = variant.noOfSenValue;
 
-  const tableSignatures table = sig_buildTableSignatures(conf, data, stdout);
+  const tableSignatures table = sig_buildTableSignatures(conf, data, context.sampleThreshold, stdout);
   const sigGroupGroupGroup& signatures = table.signatures;
   const globalDistribution& distribution = table.distribution;
 

@@ -12,11 +12,11 @@
 #include "linkage/closedForm.h"
 #include "linkage/memoryGate.h"
 #include "linkage/orderedPool.h"
-#include "setup/figures.h"
-#include "setup/gzipStream.h"
-#include "setup/progress.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/figures.h"
+#include "services/gzipStream.h"
+#include "services/progress.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 void linkageOutcomes::count(newtonOutcome outcome) {
   switch (outcome) {

@@ -7,7 +7,7 @@
 #include "linkage/compiledSystem.h"
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 #include "setup/runOptions.h"
 #include "signature/signature.h"
 

@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "linkage/closedForm.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "linkage/differentiation.h"
 #include "linkage/matrix.h"
-#include "setup/runtime.h"
+#include "services/runtime.h"
 
 namespace {
 

@@ -6,9 +6,8 @@
 #include "linkage/calViolation.h"
 #include "model/binaryRecoding.h"
 #include "model/sensitiveValue.h"
-#include "setup/figures.h"
-#include "setup/runtime.h"
-#include "signature/signature.h"
+#include "services/figures.h"
+#include "services/runtime.h"
 
 void calViolationMain(runContext& context, const linkageVariant& variant) {
   dataSet& data = context.data;
@@ -45,7 +44,7 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
 
   std::printf("Calculating violations...\n");
   const float threshold = 1.0f / conf.l;
-  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  const int sampleSize = context.sampleThreshold;
   std::printf(" Sample threshold = %d\n", sampleSize);
   FILE* violate = openResultFile(context.options.compressViolations ? "violate.txt.gz" : "violate.txt");
   const violationResult result =

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/equivalence.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 
 // A combination of QID codes, one per attribute of an attribute set, with the
 // tuples that carry exactly those codes.

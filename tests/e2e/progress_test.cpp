@@ -1,4 +1,4 @@
-#include "setup/progress.h"
+#include "services/progress.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

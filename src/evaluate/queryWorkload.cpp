@@ -1,9 +1,9 @@
-#include "evaluate/predicate.h"
+#include "evaluate/queryWorkload.h"
 
 #include <cmath>
 
 #include "model/equivalence.h"
-#include "setup/random.h"
+#include "services/random.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "modes/results.h"
+#include "modes/resultsJson.h"
 
 #ifdef MICROANON_HAVE_JSON
 
@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "setup/figures.h"
-#include "setup/stagedResultFile.h"
+#include "services/figures.h"
+#include "services/stagedResultFile.h"
 
 #ifndef MICROANON_VERSION
 #define MICROANON_VERSION "unknown"

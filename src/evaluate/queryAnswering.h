@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "evaluate/predicate.h"
+#include "evaluate/queryWorkload.h"
 #include "model/equivalence.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 
 // One published group, reduced to what query answering needs.
 struct mechGroup {

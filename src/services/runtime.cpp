@@ -1,4 +1,4 @@
-#include "setup/runtime.h"
+#include "services/runtime.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/figures.h"
-#include "setup/progress.h"
+#include "services/figures.h"
+#include "services/progress.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/random.h"
+#include "services/random.h"
 
 additiveFeedbackGenerator::additiveFeedbackGenerator(uint32_t seed) {
   // A seed of 0 would make every word 0; the library maps it to 1.

@@ -1,10 +1,10 @@
-#include "setup/progress.h"
+#include "services/progress.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 
 progressReporter::progressReporter()
     : enabled_(isatty(STDERR_FILENO) == 1 && isatty(STDOUT_FILENO) != 1),

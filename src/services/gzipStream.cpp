@@ -1,4 +1,4 @@
-#include "setup/gzipStream.h"
+#include "services/gzipStream.h"
 
 #include <sys/types.h>
 #include <zlib.h>

@@ -4,6 +4,30 @@
 #include <initializer_list>
 #include <string>
 
+// Process services: what every part of a run uses, whatever its inputs. This
+// folder sits at the ground floor beside the input readers of setup/ and
+// includes nothing outside itself.
+//   runtime           result files and their removal on a fatal stop or an
+//                     interrupt, fatal stops, time snapshots, the thread's
+//                     progress stream (this header)
+//   stagedResultFile  a result file written whole under a temporary name
+//   gzipStream        gzip members written through a FILE*
+//   figures           the figures collected by name for results.json
+//   random            the run's one generator, randomNext()
+//   progress          the live progress line on standard error
+//   textFormat        printf-style formatting into a string
+//
+// Process-wide state, touched by the main thread only: the figures (one list
+// and one section prefix per process), the registry of result files (the
+// names a fatal stop or an interrupt removes, and the open result streams)
+// and the generator (one sequence per process; the order of draws is the
+// order of the run's steps). None of them takes a lock: worker threads of the
+// parallel linkage solve record no figure, draw no number and open no result
+// file (a fatal stop on a worker only reads the registry, to remove the files
+// as the process ends). What the workers do use is built for it: the progress
+// stream is per thread (progressRedirect), and the live progress line locks
+// its own state.
+
 // Process-level conventions shared by every driver: result files, fatal stops
 // and time snapshots.
 

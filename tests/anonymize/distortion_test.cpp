@@ -1,11 +1,11 @@
-#include "anonymize/mechDistortion.h"
+#include "anonymize/distortion.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "setup/random.h"
+#include "services/random.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "anonymize/mechDistortion.h"
+#include "anonymize/distortion.h"
 
 #include <numeric>
 
 #include "model/sensitiveValue.h"
+#include "services/random.h"
+#include "services/textFormat.h"
 #include "setup/qsort.h"
-#include "setup/random.h"
-#include "setup/textFormat.h"
 
 int findRelatedSenInEqTuple(const equivalenceTuple& eqTuple, const dimensionSet& set) {
   int related = 0;

@@ -1,4 +1,4 @@
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,12 +1,12 @@
-#include "evaluate/mech.h"
+#include "evaluate/queryAnswering.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "evaluate/predicate.h"
-#include "setup/random.h"
+#include "evaluate/queryWorkload.h"
+#include "services/random.h"
 
 namespace {
 

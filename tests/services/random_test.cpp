@@ -1,4 +1,4 @@
-#include "setup/random.h"
+#include "services/random.h"
 
 #include <gtest/gtest.h>
 

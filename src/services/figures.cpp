@@ -1,4 +1,4 @@
-#include "setup/figures.h"
+#include "services/figures.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "setup/stagedResultFile.h"
+#include "services/stagedResultFile.h"
 
 #include <cstdio>
 
-#include "setup/runtime.h"
+#include "services/runtime.h"
 
 stagedResultFile::stagedResultFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".partial") {
   // A result stream of the run: its writes are checked, and an interrupt or a

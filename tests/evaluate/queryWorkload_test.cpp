@@ -1,10 +1,10 @@
-#include "evaluate/predicate.h"
+#include "evaluate/queryWorkload.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "setup/random.h"
+#include "services/random.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "evaluate/mech.h"
+#include "evaluate/queryAnswering.h"
 
 #include <algorithm>
 #include <climits>
