@@ -29,6 +29,9 @@ void addOptions(CLI::App& app, runOptions& options) {
                  "is evaluated in closed form or stops the run. Wins over MICROANON_LINKAGE_BUDGET")
       ->check(CLI::Range(1LL, runOptions::maxLinkageBudget))
       ->type_name("N");
+  app.add_flag("--quiet", options.quiet,
+               "Standard output keeps only the report's summary lines and the message of a fatal error; no "
+               "progress lines");
 }
 
 }  // namespace

@@ -24,4 +24,8 @@ struct runOptions {
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
   bool omitMemberLines = false;
+  // Standard output keeps only the report's summary lines and the message of
+  // a fatal stop (the composition layer begins quiet output; the drivers print
+  // those lines to reportStream()).
+  bool quiet = false;
 };
