@@ -69,10 +69,12 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   std::fprintf(debug, "%.10f\n", credibility);
   std::fprintf(debug, "%d\n", v);
   std::fprintf(debug, "%d\n", data.noOfTuple);
-  std::printf("prop of violations   : %.6f\n", proportion);
-  std::printf("avg. credibility     : %.6f\n", credibility);
-  std::printf("no of violations     : %d\n", v);
-  std::printf("total no. of tuples  : %d\n", data.noOfTuple);
+  // The summary lines go to the report stream: a quiet run keeps them.
+  FILE* summary = reportStream();
+  std::fprintf(summary, "prop of violations   : %.6f\n", proportion);
+  std::fprintf(summary, "avg. credibility     : %.6f\n", credibility);
+  std::fprintf(summary, "no of violations     : %d\n", v);
+  std::fprintf(summary, "total no. of tuples  : %d\n", data.noOfTuple);
   for (int t = 0; t < data.noOfTuple; ++t) std::fprintf(debug, "%.6f\n", prob[t]);
   recordCount("groups", groups.noOfEqTuple());
   recordMeasure("linked_proportion", proportion);
@@ -91,7 +93,7 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
                                 .noOfSenValue = noOfSenValue,
                                 .form = variant.publication.form});
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
-  printTimeLines(stdout, userTotal, systemTotal);
+  printTimeLines(summary, userTotal, systemTotal);
   printExecutionTimeBlock(debug, userTotal, systemTotal);
   const timePair anonymization{userTimeBetween(t0, t1), systemTimeBetween(t0, t1)};
   writeTimeFile({{userTotal, systemTotal}, anonymization});

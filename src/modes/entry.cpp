@@ -24,6 +24,7 @@ int entry_main(int argc, const char* const* argv) {
   runOptions options;
   const int status = parseRunOptions(argc, argv, options);
   if (status >= 0) return status;
+  if (options.quiet) beginQuietOutput();
   config conf = take(readConfig("conf.txt"));
   dataSet data = take(readData(conf));
   std::vector<genHierarchy> tables = take(readGen(conf, data));
@@ -39,7 +40,8 @@ int entry_main(int argc, const char* const* argv) {
     return 0;
   }
   if (!info->available()) {
-    std::printf("Mode %d (%s) is not available in this version of microanon.\n", info->mode, info->description);
+    std::fprintf(reportStream(), "Mode %d (%s) is not available in this version of microanon.\n", info->mode,
+                 info->description);
     return 1;
   }
   const inputCheck checked = checkModeInputs(*info, conf, data, tables);

@@ -53,6 +53,9 @@ void addOptions(CLI::App& app, runOptions& options) {
   app.add_flag("--print-measures", options.printMeasures,
                "Anonymizing modes: also print the release's re-identification risk, utility measures and guarantee "
                "on standard output (results.json holds them in any case)");
+  app.add_flag("--quiet", options.quiet,
+               "Standard output keeps only the report's summary lines and the message of a fatal error; no "
+               "progress lines");
 }
 
 }  // namespace

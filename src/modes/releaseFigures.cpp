@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "evaluate/releaseMeasures.h"
+#include "services/runtime.h"
 
 releaseHook releaseFigures(guaranteeOf guarantee) {
   return [guarantee](const runContext& context, const releaseView& release) {
@@ -11,9 +12,10 @@ releaseHook releaseFigures(guaranteeOf guarantee) {
         measureRelease(release, context.options.riskThreshold, promised.smallestGroup);
     const int failing = countGroupsMissing(release, promised.holds);
     recordReleaseMeasures(measures);
+    // Asked for, the measures are summary lines: a quiet run keeps them.
     if (context.options.printMeasures) {
-      printReleaseMeasures(stdout, measures);
-      printGuarantee(stdout, promised.statement, failing, release.groups.noOfEqTuple());
+      printReleaseMeasures(reportStream(), measures);
+      printGuarantee(reportStream(), promised.statement, failing, release.groups.noOfEqTuple());
     }
     reportGuarantee(promised.statement, failing, release.groups.noOfEqTuple());
   };

@@ -36,4 +36,8 @@ struct runOptions {
   bool riskThresholdGiven = false;  // --risk-threshold was on the command line
   // The anonymizing modes print the release's measures on standard output.
   bool printMeasures = false;
+  // Standard output keeps only the report's summary lines and the message of
+  // a fatal stop (the composition layer begins quiet output; the drivers print
+  // those lines to reportStream()).
+  bool quiet = false;
 };
