@@ -63,6 +63,11 @@ TEST(ReleaseFigures, AnatomysResidualGroupIsCountedAsMissingItsGuarantee) {
   EXPECT_NE(shown.output.find("Guarantee (at least 4 distinct sensitive values per group): 1 of 3 groups miss it\n"),
             std::string::npos)
       << shown.output;
+  // A quiet run keeps the measures asked for with its summary lines.
+  const commandResult quiet = runWith(dir, "--quiet --print-measures");
+  EXPECT_EQ(quiet.output.rfind("Re-identification risk (prosecutor, published QIDs): 2 classes of 12 records\n", 0), 0u)
+      << quiet.output;
+  EXPECT_NE(quiet.output.find("1 of 3 groups miss it\nAverage relative error"), std::string::npos) << quiet.output;
 }
 
 TEST(ReleaseFigures, ModelOptionsAreCheckedBeforeAnyResultFile) {
