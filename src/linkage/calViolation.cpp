@@ -1,6 +1,7 @@
 #include "linkage/calViolation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -323,6 +324,7 @@ struct linkageTotals {
   linkageTotals(int noOfTuple, int noOfGroup) : closedFormUsed(noOfGroup, 0) { result.maxProb.assign(noOfTuple, 0.0f); }
 
   void take(const setOutcome& set) {
+    runProgress().signatureSetDone();
     for (int g : set.closedFormGroups) closedFormUsed[g] = 1;
     if (!set.hasSignature) {
       ++result.outcomes.noSignature;
@@ -404,9 +406,14 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   const setLevelBuilder nextSize = [sampleSize, &data](const sigGroupGroup& level) {
     return sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
   };
-  const std::string error =
-      signatureSchedule_run(sig_createRealSignatureForMultipleAttr(data, sampleSize), nextSize, solve, violateFile,
-                            {orderedPool_threadCount(options.threads), options.compressViolations});
+  sigGroupGroup first = sig_createRealSignatureForMultipleAttr(data, sampleSize);
+  // The live line shows the share of all sets done, so it counts them first
+  // (building every size once more), only when it is shown.
+  if (runProgress().shown())
+    runProgress().signatureSetsTotal(
+        static_cast<int>(std::min<long long>(sig_countSignatureSets(first, sampleSize, data.noOfTuple), INT_MAX)));
+  const std::string error = signatureSchedule_run(std::move(first), nextSize, solve, violateFile,
+                                                  {orderedPool_threadCount(options.threads), options.compressViolations});
   if (!error.empty()) fatalMessage("%s", error.c_str());
   runProgress().clear();
   reportTotals(totals, groups);

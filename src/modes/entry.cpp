@@ -210,6 +210,7 @@ int entry_main(int argc, const char* const* argv) {
   } else {
     conf = take(readConfig("conf.txt"));
   }
+  if (line.options.quiet) beginQuietOutput();
   dataSet data = take(readData(conf));
   std::vector<genHierarchy> tables = take(readGen(conf, data));
   if (announce) std::printf("Calculating the coverage...\n");
@@ -237,6 +238,8 @@ int entry_main(int argc, const char* const* argv) {
       fatalMessage("File %s: key senSetFile is missing in [data]; mode %d reads the sensitive sets.\n",
                    s.path.c_str(), conf.mode);
   }
+  const std::string optionProblem = checkModeOptions(*info, line.options, conf, data, tables);
+  stopUnless(optionProblem);
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
   for (const std::string& warning : {sensitiveRangeWarning(conf, data), modeWarning(conf, data, checked.sampleThreshold)})

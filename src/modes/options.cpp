@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/runtime.h"
+#include "anonymize/privacyModels.h"
 #include "services/textFormat.h"
 
 namespace {
@@ -35,11 +36,39 @@ void addOptions(CLI::App& app, runOptions& options) {
                  "the C library's rand() after srand(N); without it the unseeded sequence (that of seed 1)")
       ->check(CLI::Range(0LL, 4294967295LL))
       ->type_name("N");
+  app.add_option("--privacy-model", options.privacyModels,
+                 "Modes 44 and 52: search the full-domain generalization for this privacy model instead of the "
+                 "greedy t-closeness with t = 0.2; repeat it to combine models (a group must pass all). SPEC is one of "
+                 "k-anonymity:K, distinct-l-diversity:L, entropy-l-diversity:L, recursive-l-diversity:C:L, "
+                 "t-closeness:T, t-closeness-ordered:T, t-closeness-greedy:T, alpha-k:ALPHA:K")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("SPEC")
+      ->check(CLI::Validator(
+          [](std::string& spec) {
+            privacyModel model;
+            std::string problem;
+            return parsePrivacyModel(spec, model, problem) ? std::string() : problem;
+          },
+          "SPEC"));
+  app.add_option("--risk-threshold", options.riskThreshold,
+                 "Anonymizing modes: the re-identification risk above which a published record counts as at risk in "
+                 "the release's measures (default 0.2, records in classes of fewer than 5)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->type_name("R");
+  app.add_flag("--print-measures", options.printMeasures,
+               "Anonymizing modes: also print the release's re-identification risk, utility measures and guarantee "
+               "on standard output (results.json holds them in any case)");
+  app.add_flag("--quiet", options.quiet,
+               "Standard output keeps only the report's summary lines and the message of a fatal error; no "
+               "progress lines");
 }
 
 // The options a study file may also set, by their command-line names.
-const char* const kRunOptionNames[] = {"--compress-violations", "--threads", "--closed-form",
-                                       "--omit-member-lines",   "--linkage-budget", "--seed"};
+const char* const kRunOptionNames[] = {"--compress-violations", "--threads",        "--closed-form",
+                                       "--omit-member-lines",   "--linkage-budget", "--seed",
+                                       "--privacy-model",       "--risk-threshold", "--print-measures",
+                                       "--quiet"};
 
 // The command line as one line, each argument quoted for a POSIX shell where it needs it.
 std::string quotedCommandLine(int argc, const char* const* argv) {
@@ -104,6 +133,7 @@ int parseCommandLine(int argc, const char* const* argv, commandLine& line) {
     app.parse(argc, argv);
     if (!line.writeStudy.empty() && run->parsed())
       throw CLI::ValidationError("--write-study writes the study of conf.txt; it does not go with run STUDY");
+    options.riskThresholdGiven = app.count("--risk-threshold") > 0;
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return 0;

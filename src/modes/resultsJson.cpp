@@ -49,7 +49,9 @@ nlohmann::ordered_json configurationObject(const config& c) {
 nlohmann::ordered_json figureJson(const figureValue& v) {
   if (const long long* n = std::get_if<long long>(&v)) return *n;
   if (const double* d = std::get_if<double>(&v)) return std::isfinite(*d) ? nlohmann::ordered_json(*d) : nullptr;
-  return std::get<std::string>(v);
+  if (const std::string* text = std::get_if<std::string>(&v)) return *text;
+  if (const std::vector<long long>* list = std::get_if<std::vector<long long>>(&v)) return *list;
+  return std::get<std::vector<std::string>>(v);
 }
 
 void place(nlohmann::ordered_json& root, const std::string& name, nlohmann::ordered_json value) {
@@ -75,6 +77,10 @@ nlohmann::ordered_json provenanceObject(const runProvenance& p) {
   options["compress_violations"] = p.options.compressViolations;
   options["linkage_budget"] = p.options.linkageBudget;
   options["seed"] = p.options.seeded ? nlohmann::ordered_json(p.options.seed) : nullptr;
+  options["privacy_models"] = p.options.privacyModels;
+  options["risk_threshold"] = p.options.riskThreshold;
+  options["print_measures"] = p.options.printMeasures;
+  options["quiet"] = p.options.quiet;
   j["options"] = options;
   j["threads"] = p.threads;
   j["seed"] = p.options.seed;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "anonymize/privacyModels.h"
 #include "services/textFormat.h"
 #include "setup/tokenReader.h"
 
@@ -38,8 +39,9 @@ const std::initializer_list<const char*> kParameterKeys = {
     "k",          "alpha",         "senAttrList", "senLow", "senHigh", "l",          "selectivity",
     "noOfQuery",  "queryDimension", "epsilon",    "delta",  "ruleConfidence", "supportConfidence"};
 const std::initializer_list<const char*> kOutputKeys = {"outputFile"};
-const std::initializer_list<const char*> kOptionKeys = {"threads", "closedForm", "omitMemberLines",
-                                                        "compressViolations", "linkageBudget", "seed"};
+const std::initializer_list<const char*> kOptionKeys = {
+    "threads", "closedForm", "omitMemberLines", "compressViolations", "linkageBudget", "seed",
+    "privacyModel", "riskThreshold", "printMeasures", "quiet"};
 
 // Text of the file quoted in a message, with control characters written as
 // escapes, so that every message stays one line.
@@ -572,6 +574,37 @@ readResult<study> parseStudy(const std::string& text, const std::string& path) {
     long long seed = -1;
     if (!r.getInt(*o, "seed", 0, 4294967295LL, seed)) return failed();
     if (seed >= 0) opt.seed = static_cast<unsigned>(seed);
+    std::vector<std::string> models;
+    if (const toml::node* n = o->get("privacyModel")) {
+      if (n->is_string()) {
+        models.push_back(n->as_string()->get());
+      } else if (!r.getStrings(*o, "privacyModel", models)) {
+        return failed();
+      }
+      for (const std::string& spec : models) {
+        privacyModel model;
+        std::string problem;
+        if (!parsePrivacyModel(spec, model, problem))
+          return r.fail(*n, "key privacyModel: " + printable(problem)), failed();
+      }
+      opt.privacyModels = models;
+    }
+    if (const toml::node* n = o->get("riskThreshold")) {
+      float risk = 0;
+      if (!r.getReal(*o, "riskThreshold", risk)) return failed();
+      const double value = n->is_integer() ? static_cast<double>(n->as_integer()->get()) : n->as_floating_point()->get();
+      if (!(value >= 0 && value <= 1))
+        return r.fail(*n, formatText("key riskThreshold must lie between 0 and 1, found %g.", value)), failed();
+      opt.riskThreshold = value;
+    }
+    if (o->get("printMeasures")) {
+      if (!r.getBool(*o, "printMeasures", flag)) return failed();
+      opt.printMeasures = flag;
+    }
+    if (o->get("quiet")) {
+      if (!r.getBool(*o, "quiet", flag)) return failed();
+      opt.quiet = flag;
+    }
   }
   return R::success(std::move(s));
 }
@@ -653,6 +686,13 @@ void studyMergeOptions(const study& s, const std::set<std::string>& given, runOp
     options.seed = *o.seed;
     options.seeded = true;
   }
+  if (o.privacyModels && !given.count("--privacy-model")) options.privacyModels = *o.privacyModels;
+  if (o.riskThreshold && !given.count("--risk-threshold")) {
+    options.riskThreshold = *o.riskThreshold;
+    options.riskThresholdGiven = true;
+  }
+  if (o.printMeasures && !given.count("--print-measures")) options.printMeasures = *o.printMeasures;
+  if (o.quiet && !given.count("--quiet")) options.quiet = *o.quiet;
 }
 
 namespace {
@@ -739,6 +779,21 @@ std::string formatStudy(const config& c, const runOptions& options, const std::s
   if (options.linkageBudget != plain.linkageBudget)
     opts += "linkageBudget = " + std::to_string(options.linkageBudget) + "\n";
   if (options.seeded) opts += "seed = " + std::to_string(options.seed) + "\n";
+  if (!options.privacyModels.empty()) {
+    opts += "privacyModel = [";
+    for (size_t i = 0; i < options.privacyModels.size(); ++i)
+      opts += (i ? ", " : "") + tomlString(options.privacyModels[i]);
+    opts += "]\n";
+  }
+  if (options.riskThresholdGiven) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, options.riskThreshold);
+    std::string text(buffer, r.ptr);
+    if (text.find_first_of(".eE") == std::string::npos && text.find_first_of("in") == std::string::npos) text += ".0";
+    opts += "riskThreshold = " + text + "\n";
+  }
+  if (options.printMeasures) opts += "printMeasures = true\n";
+  if (options.quiet) opts += "quiet = true\n";
   if (!opts.empty()) s += "\n[options]\n" + opts;
   return s;
 }

@@ -48,6 +48,10 @@ struct studyOptions {
   std::optional<bool> compressViolations;
   std::optional<long long> linkageBudget;
   std::optional<unsigned> seed;
+  std::optional<std::vector<std::string>> privacyModels;
+  std::optional<double> riskThreshold;
+  std::optional<bool> printMeasures;
+  std::optional<bool> quiet;
 };
 
 struct study {

@@ -17,14 +17,16 @@
 #include <vector>
 
 #include "services/figures.h"
+#include "services/progress.h"
 
 namespace {
 
-// Standard error is the same open file as standard output (both on one
-// terminal, or 2>&1 into one log): a fatal message then appears once.
-bool stderrIsStdout() {
+// Standard error is the same open file as the report stream, standard output
+// (both on one terminal, or 2>&1 into one log): a fatal message then appears
+// once.
+bool stderrIsReport(FILE* report) {
   struct stat out {}, err {};
-  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  if (fstat(fileno(report), &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
@@ -41,6 +43,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler read
 // the result files any more (they are being removed), and no second error is
 // reported while the process ends.
 volatile std::sig_atomic_t g_stopping = 0;
+
+// The report stream of a quiet run (null: standard output).
+FILE* g_reportStream = nullptr;
 
 void removeResultFiles() {
   const int n = g_resultCount.load(std::memory_order_acquire);
@@ -108,6 +113,7 @@ bool recordResultName(const char* name) {
   printFatalLine(("File " + std::string(name) + " cannot be written: " + std::strerror(error) + ".\n").c_str());
   removeResultFiles();
   std::fflush(stdout);
+  if (g_reportStream) std::fflush(g_reportStream);
   _exit(1);
 }
 
@@ -237,14 +243,40 @@ void fatalExit() {
   std::exit(1);
 }
 
-void printFatalLine(const char* text) {
-  std::fputs(text, stdout);
-  if (stderrIsStdout()) return;
+FILE* reportStream() { return g_reportStream ? g_reportStream : stdout; }
+
+void beginQuietOutput() {
+  if (g_reportStream) return;
   std::fflush(stdout);
+  const int report = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  FILE* stream = report >= 0 && null >= 0 ? fdopen(report, "w") : nullptr;
+  if (!stream || dup2(null, STDOUT_FILENO) < 0) {
+    const int error = errno;
+    if (stream) std::fclose(stream);
+    else if (report >= 0) close(report);
+    if (null >= 0) close(null);
+    std::fprintf(stderr, "microanon: --quiet: standard output cannot be silenced (%s); it stays complete.\n",
+                 std::strerror(error));
+    return;
+  }
+  close(null);
+  // A terminal sees each summary line as it comes, as it would on standard output.
+  if (isatty(report) == 1) setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
+  g_reportStream = stream;
+}
+
+void printFatalLine(const char* text) {
+  FILE* report = reportStream();
+  std::fputs(text, report);
+  if (stderrIsReport(report)) return;
+  std::fflush(report);
   std::fputs(text, stderr);
 }
 
 void fatalMessage(const char* format, ...) {
+  // A quiet run may show the live progress line on the terminal its message goes to.
+  if (g_reportStream) runProgress().clear();
   va_list args;
   va_start(args, format);
   va_list copy;

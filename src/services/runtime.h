@@ -67,13 +67,25 @@ void registerResultFile(const std::string& name);
 // Whether the run has created (or registered) a result file of this name.
 bool isResultFile(const std::string& name);
 
+// The stream of the lines a quiet run keeps: the report's summary lines and
+// the message of a fatal stop. Standard output, until quiet output begins.
+FILE* reportStream();
+
+// Begins quiet output (--quiet), before anything is printed: from here on
+// standard output (descriptor 1) goes to the null device, so that every
+// progress line is dropped, and reportStream() writes to what standard output
+// was. When the null device cannot be opened, one line on standard error says
+// so and standard output stays as it is.
+void beginQuietOutput();
+
 // Stops the run after a fatal error: removes every result file this run has
 // created, so that none poses as a result, and exits with status 1.
 [[noreturn]] void fatalExit();
 
-// Prints a fatal message to standard output, where a run's messages go, and
-// to standard error as well, so that it reaches the terminal when standard
-// output goes to a log (not a second time when both are the same file).
+// Prints a fatal message to the report stream (standard output), where a
+// run's messages go, and to standard error as well, so that it reaches the
+// terminal when standard output goes to a log (not a second time when both
+// are the same file).
 void printFatalLine(const char* text);
 
 // Prints one message line (printf format) as printFatalLine does, then fatalExit.

@@ -98,6 +98,10 @@ TEST(Study, WrittenStudyReadsBackAsItsConfiguration) {
   options.omitMemberLines = true;
   options.seeded = true;
   options.seed = 7;
+  options.privacyModels = {"k-anonymity:5", "distinct-l-diversity:2"};
+  options.riskThreshold = 0.25;
+  options.riskThresholdGiven = true;
+  options.quiet = true;
   const std::string text = formatStudy(*conf.value, options, "");
   const auto s = parseStudy(text, "s.toml");
   ASSERT_TRUE(s.ok()) << s.error << text;
@@ -118,6 +122,15 @@ TEST(Study, WrittenStudyReadsBackAsItsConfiguration) {
   studyMergeOptions(*s.value, {}, merged);
   EXPECT_TRUE(merged.seeded);
   EXPECT_EQ(merged.seed, 7u);
+  EXPECT_EQ(merged.privacyModels, options.privacyModels);
+  EXPECT_EQ(merged.riskThreshold, 0.25);
+  EXPECT_TRUE(merged.riskThresholdGiven);
+  EXPECT_TRUE(merged.quiet);
+  EXPECT_FALSE(merged.printMeasures);
+  std::string wrongModel = text;
+  wrongModel.replace(wrongModel.find("k-anonymity:5"), 13, "k-anonymity:x");
+  EXPECT_EQ(parseStudy(wrongModel, "s.toml").error.rfind("File s.toml, line ", 0), 0u);
+  EXPECT_NE(parseStudy(wrongModel, "s.toml").error.find("key privacyModel: "), std::string::npos);
 }
 
 dataSet tableWithSensitive(const std::vector<int>& sensitive, int codes) {
