@@ -262,7 +262,11 @@ int entry_main(int argc, const char* const* argv) {
   if (!s.labelled && info->needs.sensitiveSets) inputs.push_back(conf.senSetFile);
   for (const std::string& path : inputs)
     if (std::none_of(provenance.inputs.begin(), provenance.inputs.end(), [&](const auto& p) { return p.first == path; }))
-      provenance.inputs.emplace_back(path, sha256Hex(path));
+    {
+      std::string hex, error;
+      if (!sha256_ofFile(path, hex, error)) fatalMessage("File %s cannot be read: %s.\n", path.c_str(), error.c_str());
+      provenance.inputs.emplace_back(path, hex);
+    }
   const moment inputsRead;
 
   // The results of an earlier run in this folder would pose as this run's

@@ -10,6 +10,7 @@
 //   runtime           result files and their removal on a fatal stop or an
 //                     interrupt, fatal stops, time snapshots, the thread's
 //                     progress stream (this header)
+//   sha256            SHA-256 fingerprints of files
 //   stagedResultFile  a result file written whole under a temporary name
 //   gzipStream        gzip members written through a FILE*
 //   figures           the figures collected by name for results.json
