@@ -63,7 +63,10 @@ void prepareStudyInputs(study& s, importedTable& imported) {
   config& c = s.conf;
   if (s.labelled) {
     std::string error;
-    if (!importLabelledTable(s, imported, error)) fatalMessage("%s\n", error.c_str());
+    if (!importLabelledTable(s, imported, error)) {
+      if (!labelledTablesAvailable()) fatalMessage("File %s: [table]: %s.\n", s.path.c_str(), error.c_str());
+      fatalMessage("%s\n", error.c_str());
+    }
     for (const std::string& w : imported.warnings) std::fprintf(stderr, "%s\n", w.c_str());
     std::fprintf(stderr, "%s\n", imported.summary.c_str());
     for (const char* name : {"data.txt", "domain.txt", "gen.txt", "senset.txt"})
