@@ -2,16 +2,18 @@
 #include <string>
 
 #include "model/sensitiveSet.h"
+#include "modes/study.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "setup/tupleGrouping.h"
 #include "signature/signature.h"
 #include "targets/fuzzSupport.h"
 #include "targets/targets.h"
 
 namespace {
 
-std::string str(int v) { return std::to_string(v); }
+std::string decimal(int v) { return std::to_string(v); }
 
 }  // namespace
 
@@ -27,7 +29,7 @@ int fuzzConfig(const uint8_t* data, size_t size) {
   const config& c = *r.value;
   fuzzRequire(c.noOfTuple >= 1 && c.noOfAttr >= 2 && c.noOfSenAttr() >= 1, target, "counts out of range accepted");
   for (int attr : c.senAttrList)
-    fuzzRequire(attr >= 0 && attr < c.noOfAttr, target, "sensitive attribute " + str(attr) + " accepted");
+    fuzzRequire(attr >= 0 && attr < c.noOfAttr, target, "sensitive attribute " + decimal(attr) + " accepted");
   for (const std::string* p : {&c.dataFile, &c.domainFile, &c.genFile, &c.outputFile, &c.senSetFile})
     fuzzRequire(!p->empty() && p->size() < static_cast<size_t>(MAXSTR), target, "path of bad length accepted");
   // Every mode that builds signatures checks epsilon and delta this way at
@@ -37,6 +39,31 @@ int fuzzConfig(const uint8_t* data, size_t size) {
     const int threshold = calViolation_calculateSampleSize(c.epsilon, c.delta);
     fuzzRequire(threshold > INT_MIN, target, "sample size out of range");
   }
+  fuzzNote(target, "accepted");
+  return 0;
+}
+
+int fuzzStudy(const uint8_t* data, size_t size) {
+  const char* target = "study";
+  const readResult<study> r = parseStudy(std::string(reinterpret_cast<const char*>(data), size), "study.toml");
+  if (!r.ok()) {
+    fuzzNote(target, r.error);
+    fuzzRequire(isMessageOfLines(r.error, 1), target, "rejection is not one line: " + r.error);
+    return 0;
+  }
+  const study& s = *r.value;
+  const config& c = s.conf;
+  fuzzRequire(studyMode(s.algorithm, s.linkage) == c.mode && c.mode != 0, target, "no run mode accepted");
+  fuzzRequire(c.k >= 1 && c.l >= 1 && c.noOfQuery >= 0 && c.queryDimension >= 0 && c.senLow >= 0 && c.senHigh >= 0,
+              target, "a count out of range accepted");
+  fuzzRequire(c.alpha > 0 && c.alpha <= 1 && c.selectivity > 0 && c.selectivity <= 1 && c.epsilon > 0 &&
+                  c.delta > 0 && c.ruleConfidence >= 0 && c.ruleConfidence <= 1 && c.supportConfidence > 0 &&
+                  c.supportConfidence < 1,
+              target, "a real out of range accepted");
+  fuzzRequire(s.labelled ? !s.table.file.empty() : !c.dataFile.empty() && !c.domainFile.empty() && !c.genFile.empty(),
+              target, "data without their files accepted");
+  for (const std::string* p : {&c.dataFile, &c.domainFile, &c.genFile, &c.outputFile, &c.senSetFile})
+    fuzzRequire(p->size() < static_cast<size_t>(MAXSTR), target, "path of bad length accepted");
   fuzzNote(target, "accepted");
   return 0;
 }
@@ -113,7 +140,7 @@ int fuzzGen(const uint8_t* data, size_t size) {
   calculateCoverage(tables, conf.noOfAttr);
   for (int a = 0; a < conf.noOfAttr; ++a) {
     const genHierarchy& h = tables[a];
-    const std::string at = "attribute " + str(a) + ": ";
+    const std::string at = "attribute " + decimal(a) + ": ";
     fuzzRequire(h.noOfLevel() >= 2, target, at + "fewer than two levels");
     fuzzRequire(h.topCoverage == domain[a], target, at + "top coverage differs from the domain size");
     fuzzRequire(h.levelTable.back().entry.empty(), target, at + "links out of the top level");
@@ -123,7 +150,7 @@ int fuzzGen(const uint8_t* data, size_t size) {
       long total = 0;
       for (const genEntry& e : h.levelTable[level].entry) total += e.coverage;
       const long below = level == 0 ? domain[a] : h.levelTable[level - 1].noOfEntry();
-      fuzzRequire(total == below, target, at + "level " + str(level) + " covers " + std::to_string(total) + " values");
+      fuzzRequire(total == below, target, at + "level " + decimal(level) + " covers " + std::to_string(total) + " values");
     }
     // Every code climbs one level per step and ends at the single top value.
     int topValue = -1;
@@ -131,7 +158,7 @@ int fuzzGen(const uint8_t* data, size_t size) {
       attrValue cell{code, 0};
       for (int level = 0; level + 1 < h.noOfLevel(); ++level) {
         generalizeDimension(cell, h.levelTable[level]);
-        fuzzRequire(cell.level == level + 1, target, at + "code " + str(code) + " stuck at level " + str(level));
+        fuzzRequire(cell.level == level + 1, target, at + "code " + decimal(code) + " stuck at level " + decimal(level));
       }
       if (code == 0) topValue = cell.value;
       fuzzRequire(cell.value == topValue, target, at + "more than one top value");

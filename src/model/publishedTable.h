@@ -5,7 +5,7 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 
 // The release an anonymizer produced, written as CSV (header row, comma
 // separated, LF line ends; every field is an integer, so none needs quoting).
@@ -36,6 +36,10 @@ struct publicationVariant {
 // the file name (the part from its last '.', unless that '.' starts the name),
 // or appended when the name has none: out/release.csv -> out/release-sensitive.csv.
 std::string sensitiveTablePath(const std::string& outputFile);
+
+// The labelled form of a published table beside it: "-labelled" inserted as
+// sensitiveTablePath inserts "-sensitive": output.txt -> output-labelled.txt.
+std::string labelledTablePath(const std::string& tablePath);
 
 // Writes the release to conf.outputFile (and the sensitive table beside it),
 // each under a temporary name renamed into place when complete. A path that

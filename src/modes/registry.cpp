@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "anonymize/privacyModels.h"
+#include "anonymize/tcloseness.h"
 #include "modes/drivers.h"
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 #include "signature/signature.h"
 
 namespace {
@@ -19,7 +21,11 @@ const std::vector<modeInfo> kModes = {
      .description = "linkage analysis of an anatomy table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
      .linkage = anatomyLinkage},
-    {.mode = 31, .description = "signature listing", .needs = {.signatures = true}, .run = signatureListing},
+    {.mode = 31,
+     .description = "signature listing",
+     .needs = {.signatures = true},
+     .run = ass_main,
+     .publishes = false},
     {.mode = 41, .description = "anatomy with the evaluation report", .needs = kEvaluation, .run = anatomy_main},
     {.mode = 42,
      .description = "top-down (alpha,k)-anonymity with distortion and the evaluation report",
@@ -34,7 +40,8 @@ const std::vector<modeInfo> kModes = {
     {.mode = 44,
      .description = "full-domain t-closeness with the evaluation report",
      .needs = kEvaluation,
-     .run = tclose_singleExecution},
+     .run = tclose_singleExecution,
+     .fullDomain = true},
     {.mode = 51,
      .description = "linkage analysis of an injector table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
@@ -43,7 +50,8 @@ const std::vector<modeInfo> kModes = {
     {.mode = 52,
      .description = "linkage analysis of a t-closeness table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
-     .linkage = tclosenessLinkage},
+     .linkage = tclosenessLinkage,
+     .fullDomain = true},
     {.mode = 53,
      .description = "linkage analysis of a top-down table with distortion",
      .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true},
@@ -59,14 +67,21 @@ const modeInfo* findMode(int mode) {
   return nullptr;
 }
 
-std::string modeWarning(const modeInfo& info, const config& conf, const dataSet& data) {
-  if (!info.needs.signatures) return {};
-  const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
-  if (threshold <= data.noOfTuple) return {};
+std::string sensitiveRangeWarning(const config& conf, const dataSet& data) {
+  const int codes = data.domainSize[data.noOfAttr - 1];
+  if (conf.senLow <= conf.senHigh && conf.senHigh >= 0 && conf.senLow < codes) return {};
+  return formatText(
+      "Warning: %s: the sensitive range senLow %d ... senHigh %d holds no value of the sensitive attribute "
+      "(codes 0 to %d), so no tuple counts as sensitive.\n",
+      conf.source.at("senLow", "senHigh").c_str(), conf.senLow, conf.senHigh, codes - 1);
+}
+
+std::string modeWarning(const config& conf, const dataSet& data, std::optional<int> sampleThreshold) {
+  if (!sampleThreshold || *sampleThreshold <= data.noOfTuple) return {};
   return formatText(
       "Warning: the support threshold %d (epsilon %g, delta %g) exceeds the %d tuples, so no "
       "signature can exist.\n",
-      threshold, static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), data.noOfTuple);
+      *sampleThreshold, static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), data.noOfTuple);
 }
 
 std::string runModeList() {
@@ -83,40 +98,48 @@ void runMode(const modeInfo& info, runContext& context) {
     calViolationMain(context, info.linkage());
 }
 
-std::string checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
-                            const std::vector<genHierarchy>& tables) {
+namespace {
+// The first need of the mode that the inputs do not meet, or empty. Once
+// epsilon and delta are found in range, `threshold` receives the support
+// threshold.
+std::string firstUnmetNeed(const modeInfo& info, const config& conf, const dataSet& data,
+                           const std::vector<genHierarchy>& tables, std::optional<int>& threshold) {
   if (info.needs.signatures) {
     const std::string problem = sampleSizeProblem(conf.epsilon, conf.delta);
     if (!problem.empty()) {
-      return formatText("File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
+      const std::string at = problem.rfind("delta", 0) == 0     ? conf.source.at("delta")
+                             : problem.rfind("epsilon and", 0) == 0 ? conf.source.at("epsilon", "delta")
+                                                                   : conf.source.at("epsilon");
+      return formatText("%s: %s (epsilon %g, delta %g).\n", at.c_str(), problem.c_str(),
                         static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
     }
     // Every such mode builds signatures of several attributes from this threshold; below 1
     // every combination of values becomes one, which explodes in time and memory. (The
     // injector's single-attribute rule mining has a threshold of its own.)
-    const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
-    if (threshold < 1) {
+    threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+    if (*threshold < 1) {
       return formatText(
-          "File conf.txt: epsilon %g and delta %g give a support threshold of %d; mode %d builds signatures "
+          "%s: epsilon %g and delta %g give a support threshold of %d; mode %d builds signatures "
           "of several attributes and needs a threshold of at least 1.\n",
-          static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), threshold, conf.mode);
+          conf.source.at("epsilon", "delta").c_str(), static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), *threshold, conf.mode);
     }
   }
   if (info.needs.l && conf.l < 1) {
-    return formatText("File conf.txt: field l must be at least 1 in mode %d, found %d.\n", conf.mode, conf.l);
+    return formatText("%s must be at least 1 in mode %d, found %d.\n", conf.source.entry("l").c_str(), conf.mode,
+                      conf.l);
   }
   if (info.needs.workload) {
     if (!(conf.selectivity > 0)) {
-      return formatText("File conf.txt: field selectivity must be greater than 0 in mode %d, found %g.\n", conf.mode,
-                        conf.selectivity);
+      return formatText("%s must be greater than 0 in mode %d, found %g.\n", conf.source.entry("selectivity").c_str(),
+                        conf.mode, conf.selectivity);
     }
     if (conf.noOfQuery < 0) {
-      return formatText("File conf.txt: field noOfQuery must be at least 0 in mode %d, found %d.\n", conf.mode,
-                        conf.noOfQuery);
+      return formatText("%s must be at least 0 in mode %d, found %d.\n", conf.source.entry("noOfQuery").c_str(),
+                        conf.mode, conf.noOfQuery);
     }
     if (conf.queryDimension < 0) {
-      return formatText("File conf.txt: field queryDimension must be at least 0 in mode %d, found %d.\n", conf.mode,
-                        conf.queryDimension);
+      return formatText("%s must be at least 0 in mode %d, found %d.\n", conf.source.entry("queryDimension").c_str(),
+                        conf.mode, conf.queryDimension);
     }
   }
   if (info.needs.infoLoss) {
@@ -129,5 +152,43 @@ std::string checkModeInputs(const modeInfo& info, const config& conf, const data
       }
   }
   if (info.check) return info.check(conf, data, tables);
+  return {};
+}
+}  // namespace
+
+inputCheck checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
+                           const std::vector<genHierarchy>& tables) {
+  inputCheck result;
+  result.problem = firstUnmetNeed(info, conf, data, tables, result.sampleThreshold);
+  return result;
+}
+
+std::string checkModeOptions(const modeInfo& info, const runOptions& options, const config& conf,
+                             const dataSet& data, const std::vector<genHierarchy>& tables) {
+  if (!options.privacyModels.empty() && !info.fullDomain)
+    return formatText("microanon: --privacy-model applies to the full-domain modes 44 and 52; mode %d does not use it.\n",
+                      conf.mode);
+  if ((options.printMeasures || options.riskThresholdGiven) && !info.publishes)
+    return formatText(
+        "microanon: --print-measures and --risk-threshold apply to the modes that publish a release (30, 41 to 44, "
+        "51 to 53); mode %d publishes none.\n",
+        conf.mode);
+  // Every QID hierarchy has a single top value, so the most general
+  // candidate is one group of the whole table; what it fails, every
+  // candidate fails, and the search would end without a release.
+  const std::vector<int> whole = tclose_getWholeDist(data);
+  int noOfSen = 0;
+  for (int code = 0; code < static_cast<int>(whole.size()); ++code)
+    if (isInSensitiveRange(code, conf)) noOfSen += whole[code];
+  for (const std::string& spec : options.privacyModels) {
+    privacyModel model;
+    std::string problem;
+    parsePrivacyModel(spec, model, problem);
+    if (!privacyModelTest(model, whole, tables[data.noOfAttr - 1])(data.noOfTuple, noOfSen, whole.data()))
+      return formatText(
+          "microanon: --privacy-model %s cannot be met: the whole table as one group (the most general "
+          "generalization) fails it.\n",
+          model.spec().c_str());
+  }
   return {};
 }

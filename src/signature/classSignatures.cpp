@@ -223,21 +223,21 @@ tableSignatures sig_findClassSignatures(const config& conf, const dataSet& data,
   return t;
 }
 
-tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data) {
-  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
-  std::printf(" Sample threshold = %d\n", sampleSize);
+tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data, int sampleThreshold,
+                                         FILE* statistics) {
+  std::printf(" Sample threshold = %d\n", sampleThreshold);
   std::printf("Generating signatures...\n");
   tableSignatures t;
-  if (sampleSize > 0) {
+  if (sampleThreshold > 0) {
     // The shares come with the signatures; the distribution is read level by
     // level when the groups are measured.
-    t = sig_findClassSignatures(conf, data, sampleSize);
-    sig_printStatistics(stdout, t.signatures);
+    t = sig_findClassSignatures(conf, data, sampleThreshold);
+    sig_printStatistics(statistics, t.signatures);
     std::printf("Finding the global distributions...\n");
     return t;
   }
-  t.signatures = sig_findAllSignature(data, sampleSize);
-  sig_printStatistics(stdout, t.signatures);
+  t.signatures = sig_findAllSignature(data, sampleThreshold);
+  sig_printStatistics(statistics, t.signatures);
   std::printf("Finding the global distributions...\n");
   t.distribution = sig_findGlobalDistributionFromOrgTable(conf, t.signatures, data, noOfSenClass);
   return t;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -51,10 +52,11 @@ class classDistribution {
   std::vector<long long> inside_;  // per class: tuples inside the sensitive range
 };
 
-// The signatures of the input table with their global distribution (two
-// sensitivity classes), as the drivers that report on them start: prints
-// " Sample threshold = %d\n", "Generating signatures...\n", the statistics and
-// "Finding the global distributions...\n". With a positive threshold the
+// The signatures of the input table at the run's support threshold, with
+// their global distribution (two sensitivity classes), as the drivers that
+// report on them start: prints " Sample threshold = %d\n", "Generating
+// signatures...\n", the statistics (to `statistics`, the others to standard
+// output) and "Finding the global distributions...\n". With a positive threshold the
 // signatures come from sig_findClassSignatures, without member lists, and the
 // distribution is byClass; a threshold of 0 or below keeps every combination
 // (also those no tuple has), found tuple by tuple with the distribution per
@@ -67,4 +69,5 @@ struct tableSignatures {
 
 // The class search (threshold above 0): signatures and byClass.
 tableSignatures sig_findClassSignatures(const config& conf, const dataSet& data, int threshold);
-tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data);
+tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data, int sampleThreshold,
+                                         FILE* statistics);

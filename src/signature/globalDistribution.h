@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 #include "signature/signature.h"
 
 // For every tuple, level and signature group of the level, the position of the

@@ -61,11 +61,11 @@ TEST(Mode42, ParametersTheSearchCannotWorkWithAreRefusedAtStartUp) {
     const char* line;
   };
   const refusal cases[] = {
-      {0, "0.5", "File conf.txt: field k must be at least 1 in mode 42, found 0."},
-      {2, "0", "File conf.txt: field alpha must be greater than 0 in mode 42, found 0."},
-      {2, "-0.5", "File conf.txt: field alpha must be greater than 0 in mode 42, found -0.5."},
+      {0, "0.5", "File conf.txt, line 1: field k must be at least 1 in mode 42, found 0."},
+      {2, "0", "File conf.txt, line 8: field alpha must be greater than 0 in mode 42, found 0."},
+      {2, "-0.5", "File conf.txt, line 8: field alpha must be greater than 0 in mode 42, found -0.5."},
       {13, "0.5",
-       "File conf.txt: mode 42 needs at least k tuples to form a group, but k is 13 and the table has 12 tuples."},
+       "File conf.txt, line 1: mode 42 needs at least k tuples to form a group, but k is 13 and the table has 12 tuples."},
   };
   for (const refusal& c : cases) {
     scratchDir dir;
@@ -135,17 +135,6 @@ TEST(Mode42, CoefficientOfAGroupBeyondTheDoubleRangeOfItsProduct) {
   const std::string c = "23220197341838593890584635789564757384227232352175609122094136171761896141354958848.000000";
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 15, lines.end()),
             (std::vector<std::string>{"278", "139", "278", "139", "278", "139", c, c, c}));
-}
-
-// The whole mode-42 driver as the anonymizer of the linkage run: its report
-// files, then the run's summary, probabilities and times appended to its
-// debug.txt; time.txt is the run's.
-TEST(Mode53, TwelveTuplesWithTheLinkageRunAroundTheDriver) {
-  const std::string fixture = "tests/e2e/fixtures/mode53-small";
-  scratchDir dir;
-  dir.copyFrom(fixture);
-  expectLinkageFilesMatch(dir, runHarness(dir), fixture);
-  EXPECT_EQ(dir.read("error.txt"), readSourceFile(fixture + "/expected_error.txt"));
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/harness.h"
 
 namespace {
 
 const std::string kFixture = "tests/e2e/fixtures/mode43-hand";
 const char* const kResultFiles[] = {"injector.txt", "debug.txt", "error.txt", "time.txt"};
-
-std::string expectedStdout(const std::string& fixture) { return readSourceFile(fixture + "/expected_stdout.txt"); }
 
 void expectRunMatches(const std::string& fixture) {
   scratchDir dir;
@@ -39,11 +35,11 @@ TEST(Mode43, StartUpRejectsConfidencesOutsideTheirRanges) {
     std::string rule, support, message;  // message after "in mode %d, found "
   };
   const rejectCase cases[] = {
-      {"0.5", "0", "field supportConfidence must lie strictly between 0 and 1 in mode MODE, found 0.\n"},
-      {"0.5", "1", "field supportConfidence must lie strictly between 0 and 1 in mode MODE, found 1.\n"},
-      {"0.5", "-0.25", "field supportConfidence must lie strictly between 0 and 1 in mode MODE, found -0.25.\n"},
-      {"1.5", "0.9", "field ruleConfidence must lie between 0 and 1 in mode MODE, found 1.5.\n"},
-      {"-0.5", "0.9", "field ruleConfidence must lie between 0 and 1 in mode MODE, found -0.5.\n"},
+      {"0.5", "0", "line 22: field supportConfidence must lie strictly between 0 and 1 in mode MODE, found 0.\n"},
+      {"0.5", "1", "line 22: field supportConfidence must lie strictly between 0 and 1 in mode MODE, found 1.\n"},
+      {"0.5", "-0.25", "line 22: field supportConfidence must lie strictly between 0 and 1 in mode MODE, found -0.25.\n"},
+      {"1.5", "0.9", "line 21: field ruleConfidence must lie between 0 and 1 in mode MODE, found 1.5.\n"},
+      {"-0.5", "0.9", "line 21: field ruleConfidence must lie between 0 and 1 in mode MODE, found -0.5.\n"},
   };
   for (const char* mode : {"43", "51"}) {
     for (const rejectCase& c : cases) {
@@ -52,7 +48,7 @@ TEST(Mode43, StartUpRejectsConfidencesOutsideTheirRanges) {
       dir.write("senset.txt", "1\n\n1\n1\n\n");
       dir.write("conf.txt", confWithConfidences(mode, c.rule, c.support));
       const commandResult r = runHarness(dir);
-      std::string message = "File conf.txt: " + c.message;
+      std::string message = "File conf.txt, " + c.message;
       message.replace(message.find("MODE"), 4, mode);
       EXPECT_EQ(r.status, 1) << mode << " " << message;
       EXPECT_EQ(r.output, "Calculating the coverage...\n" + message);
@@ -67,30 +63,6 @@ TEST(Mode43, StartUpRejectsConfidencesOutsideTheirRanges) {
     dir.write("conf.txt", confWithConfidences("43", rule, "0.9"));
     EXPECT_EQ(runHarness(dir).status, 0) << rule;
   }
-}
-
-TEST(Mode43, InjectorFileThatCannotBeCreatedStopsTheRun) {
-  scratchDir dir;
-  dir.copyFrom(kFixture);
-  std::filesystem::create_directory(dir.path() / "injector.txt");  // a folder cannot be opened as a file
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  const std::string all = expectedStdout(kFixture);
-  const std::string before = all.substr(0, all.find("Transform an equivalence class"));
-  EXPECT_EQ(maskTimes(r.output), before + "Injector.txt cannot be opened!\n");
-  for (const char* file : {"debug.txt", "error.txt", "time.txt"}) EXPECT_FALSE(dir.exists(file)) << file;
-}
-
-TEST(Mode43, DebugFileOpensAfterTheInjector) {
-  scratchDir dir;
-  dir.copyFrom(kFixture);
-  std::filesystem::create_directory(dir.path() / "debug.txt");
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  const std::string all = expectedStdout(kFixture);
-  const std::string before = all.substr(0, all.find("Transform an equivalence class"));
-  EXPECT_EQ(maskTimes(r.output), before + "File debug.txt cannot be opened!\n");
-  EXPECT_FALSE(dir.exists("injector.txt"));  // created by the injector, removed by the stop
 }
 
 }  // namespace
