@@ -405,6 +405,13 @@ class bucketizer {
     c.waiting.pop_front();
     --remaining_;
     changeCount(k, -1);
+    if (static_cast<int>(members.size()) + 1 == l_) {
+      // The group is full: no member is chosen after this one, so the
+      // candidates and the classes apart from SS(G) are not needed any more.
+      inSS_[c.sen] = 1;
+      members.push_back(t);
+      return;
+    }
     if (members.empty()) {
       // SS(G) = {the seed's value}.
       for (int e : lacking_[c.sen]) {
