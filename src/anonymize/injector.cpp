@@ -149,7 +149,8 @@ namespace {
 struct tupleClass {
   int sen = 0;
   std::vector<int> ivs;  // ascending
-  std::vector<int> is;   // sen, then the IVS values other than sen
+  std::vector<int> is;     // sen, then the IVS values other than sen
+  std::vector<int> lacks;  // the values the IVS does not hold, ascending
   std::deque<int> waiting;
 };
 
@@ -192,6 +193,11 @@ class bucketizer {
     colSum_.assign(s_, 0);
     bySen_.resize(s_);
     ivsWords_ = (s_ + 63) / 64;
+    seedTables_ = s_ <= kSeedTableLimit;
+    if (seedTables_) {
+      apartCount_.assign(static_cast<size_t>(s_) * s_, 0);
+      apartHolding_.assign(static_cast<size_t>(s_) * s_ * s_, 0);
+    }
     std::vector<int> sorted;
     for (int t = 0; t < n; ++t) {
       const int y = senOf(data, t);
@@ -214,6 +220,12 @@ class bucketizer {
         c.is.push_back(y);
         for (int v : c.ivs)
           if (v != y) c.is.push_back(v);
+        for (int v = 0, i = 0; v < s_; ++v) {
+          if (i < static_cast<int>(c.ivs.size()) && c.ivs[i] == v)
+            ++i;
+          else
+            c.lacks.push_back(v);
+        }
         const int k = it->second;
         bySen_[y].push_back(k);
         ivsBits_.resize(ivsBits_.size() + ivsWords_, 0);
@@ -303,6 +315,12 @@ class bucketizer {
       w_[static_cast<size_t>(c.sen) * s_ + v] += by;
       colSum_[v] += by;
     }
+    if (!seedTables_) return;
+    for (int u : c.lacks) {
+      apartCount_[static_cast<size_t>(u) * s_ + c.sen] += by;
+      long* holding = apartHolding_.data() + static_cast<size_t>(u) * s_ * s_;
+      for (int v : c.ivs) holding[static_cast<size_t>(v) * s_ + c.sen] += by;
+    }
   }
 
   long seedNit(int k) const {
@@ -361,7 +379,16 @@ class bucketizer {
       const bool newValue = !inSS_[v];
       long total = 0;
       std::fill(rowSum_.begin(), rowSum_.end(), 0);
-      if (newValue) {
+      if (newValue && apartOfSeed_ >= 0) {
+        // SS(G) is the seed's value: the sums are kept for it.
+        const long* holding =
+            apartHolding_.data() + (static_cast<size_t>(apartOfSeed_) * s_ + static_cast<size_t>(v)) * s_;
+        for (int y = 0; y < s_; ++y) {
+          if (inIS_[y]) continue;
+          rowSum_[y] = holding[y];
+          total += holding[y];
+        }
+      } else if (newValue) {
         // The list is ordered by value: one sum per value outside IS(G).
         const size_t n = apartList_.size();
         for (size_t x = 0; x < n;) {
@@ -413,17 +440,26 @@ class bucketizer {
       return;
     }
     if (members.empty()) {
-      // SS(G) = {the seed's value}.
-      for (int e : lacking_[c.sen]) {
-        apart_[e] = 1;
-        apartList_.push_back(e);
-        f_[senOf_[e]] += countOf_[e];
+      // SS(G) = {the seed's value}: the classes whose IVS lacks it.
+      if (seedTables_) {
+        apartOfSeed_ = c.sen;
+        std::copy_n(apartCount_.begin() + static_cast<size_t>(c.sen) * s_, s_, f_.begin());
+      } else {
+        listApart(lacking_[c.sen], -1);
       }
       inSS_[c.sen] = 1;
     } else {
-      if (apart_[k]) --f_[c.sen];
+      if (isApart(k)) --f_[c.sen];
       if (!inSS_[c.sen]) {
         inSS_[c.sen] = 1;
+        if (apartOfSeed_ >= 0) {
+          // A second value: the list of the classes that lack both.
+          const int seedValue = apartOfSeed_;
+          apartOfSeed_ = -1;
+          std::fill(f_.begin(), f_.end(), 0);
+          listApart(lacking_[seedValue], c.sen);
+          return finishTake(c, t, members);
+        }
         size_t kept = 0;
         for (int e : apartList_) {
           if (holds(e, c.sen)) {
@@ -436,10 +472,27 @@ class bucketizer {
         apartList_.resize(kept);
       }
     }
+    finishTake(c, t, members);
+  }
+
+  void finishTake(const tupleClass& c, int t, std::vector<int>& members) {
     for (int y : c.is) inIS_[y] = 1;
     keepCompatible(c, members.empty());
     members.push_back(t);
   }
+
+  // Lists the classes of `from` (ordered by value) whose IVS lacks `also` as
+  // well (any, for -1) as the classes apart from SS(G), with their counts.
+  void listApart(const std::vector<int>& from, int also) {
+    for (int e : from) {
+      if (also >= 0 && holds(e, also)) continue;
+      apart_[e] = 1;
+      apartList_.push_back(e);
+      f_[senOf_[e]] += countOf_[e];
+    }
+  }
+
+  bool isApart(int k) const { return apartOfSeed_ >= 0 ? !holds(k, apartOfSeed_) : apart_[k] != 0; }
 
   // Keeps the candidate classes compatible with a new member of class m; for
   // the seed, starts from every class that still has remaining tuples.
@@ -492,6 +545,7 @@ class bucketizer {
     }
     for (int e : apartList_) apart_[e] = 0;
     apartList_.clear();
+    apartOfSeed_ = -1;
     std::fill(f_.begin(), f_.end(), 0);
     candidates_.clear();
   }
@@ -523,6 +577,15 @@ class bucketizer {
   std::vector<char> apart_;
   std::vector<int> apartList_;
   std::vector<long> f_;
+  // While SS(G) holds the seed's value alone, the classes apart from it are
+  // those whose IVS lacks it, and the sums chooseMember needs are kept for
+  // every value u: apartCount_[u][y], the uncommitted tuples of value y whose
+  // IVS lacks u, and apartHolding_[u][v][y], those whose IVS holds v too
+  // (kept for up to kSeedTableLimit sensitive values).
+  static constexpr int kSeedTableLimit = 64;
+  bool seedTables_ = false;
+  int apartOfSeed_ = -1;  // the seed's value while it is all of SS(G) and the tables are kept
+  std::vector<long> apartCount_, apartHolding_;
   std::vector<int> candidates_;
   std::vector<char> inIvs_;   // scratch: the IVS of one class
   std::vector<long> rowSum_;  // scratch of chooseMember
