@@ -1,6 +1,7 @@
 #include "anonymize/injector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -230,9 +231,11 @@ class bucketizer {
         bySen_[y].push_back(k);
         ivsBits_.resize(ivsBits_.size() + ivsWords_, 0);
         for (int v : c.ivs) ivsBits_[static_cast<size_t>(k) * ivsWords_ + v / 64] |= uint64_t{1} << (v % 64);
+        if (ivsWords_ == 1) isBits_.push_back(ivsBits_.back() | uint64_t{1} << y);
         classes_.push_back(std::move(c));
         senOf_.push_back(y);
         countOf_.push_back(0);
+        waitingOf_.push_back(0);
       }
       addTuple(it->second, t);
     }
@@ -241,10 +244,14 @@ class bucketizer {
     const size_t c = classes_.size();
     // Each list by value, so that a pass sums the counts of one value in a run.
     lacking_.resize(s_);
+    lackingBySen_.resize(static_cast<size_t>(s_) * s_);
     for (int y = 0; y < s_; ++y)
       for (int k : bySen_[y])
         for (int v = 0; v < s_; ++v)
-          if (!holds(k, v)) lacking_[v].push_back(k);
+          if (!holds(k, v)) {
+            lacking_[v].push_back(k);
+            lackingBySen_[static_cast<size_t>(y) * s_ + v].push_back(k);
+          }
     inSS_.assign(s_, 0);
     inIS_.assign(s_, 0);
     inIvs_.assign(s_, 0);
@@ -301,6 +308,7 @@ class bucketizer {
     classOf_[t] = k;
     stamp_[t] = t;
     classes_[k].waiting.push_back(t);
+    ++waitingOf_[k];
     changeCount(k, +1);
   }
 
@@ -343,7 +351,7 @@ class bucketizer {
   // to the top); an empty class has none until it gets tuples back.
   void pushSeed(int k) {
     const long version = ++seedVersion_[k];
-    if (classes_[k].waiting.empty()) return;
+    if (waitingOf_[k] == 0) return;
     seeds_.push_back({seedNit(k), stamp_[front(k)], k, version});
     std::push_heap(seeds_.begin(), seeds_.end());
   }
@@ -354,7 +362,7 @@ class bucketizer {
       std::pop_heap(seeds_.begin(), seeds_.end());
       const seedBound top = seeds_.back();
       seeds_.pop_back();
-      if (top.version != seedVersion_[top.k] || classes_[top.k].waiting.empty()) continue;
+      if (top.version != seedVersion_[top.k] || waitingOf_[top.k] == 0) continue;
       if (seedNit(top.k) == top.nit && stamp_[front(top.k)] == top.stamp) {
         // Still the class's bound until it is refreshed after the group.
         seeds_.push_back(top);
@@ -409,12 +417,20 @@ class bucketizer {
       }
       for (; i < j; ++i) {
         const int k = candidates_[i];
+        if (waitingOf_[k] == 0) continue;
         const tupleClass& c = classes_[k];
-        if (c.waiting.empty()) continue;
         long nit = base + total;
-        for (int y : c.is) {
-          if (inIS_[y]) continue;
-          nit += f_[y] - rowSum_[y];
+        if (ivsWords_ == 1) {
+          // The values of IS_c outside IS(G), as bits.
+          for (uint64_t bits = isBits_[k] & ~isBitsOfGroup_; bits != 0; bits &= bits - 1) {
+            const int y = std::countr_zero(bits);
+            nit += f_[y] - rowSum_[y];
+          }
+        } else {
+          for (int y : c.is) {
+            if (inIS_[y]) continue;
+            nit += f_[y] - rowSum_[y];
+          }
         }
         if (best < 0 || nit < bestNit || (nit == bestNit && earlier(k, best))) {
           bestNit = nit;
@@ -430,6 +446,7 @@ class bucketizer {
     const int k = classOf_[t];
     tupleClass& c = classes_[k];
     c.waiting.pop_front();
+    --waitingOf_[k];
     --remaining_;
     changeCount(k, -1);
     if (static_cast<int>(members.size()) + 1 == l_) {
@@ -477,6 +494,7 @@ class bucketizer {
 
   void finishTake(const tupleClass& c, int t, std::vector<int>& members) {
     for (int y : c.is) inIS_[y] = 1;
+    if (ivsWords_ == 1) isBitsOfGroup_ |= isBits_[classOf_[t]];
     keepCompatible(c, members.empty());
     members.push_back(t);
   }
@@ -505,11 +523,18 @@ class bucketizer {
       return !inIvs_[y] && !holds(k, m.sen);  // neither IVS excludes the other's value
     };
     if (seed) {
-      // Only values outside the seed's IVS can be compatible.
+      // Only values outside the seed's IVS can be compatible: the seed's own
+      // value when it is not sensitive, and the classes of the other values
+      // whose IVS lacks the seed's value.
       for (int v = 0; v < s_; ++v) {
-        if (inIvs_[v] && v != m.sen) continue;
-        for (int k : bySen_[v])
-          if (!classes_[k].waiting.empty() && fits(k)) candidates_.push_back(k);
+        if (v == m.sen) {
+          if (inRange) continue;
+          for (int k : bySen_[v])
+            if (waitingOf_[k] > 0) candidates_.push_back(k);
+        } else if (!inIvs_[v]) {
+          for (int k : lackingBySen_[static_cast<size_t>(v) * s_ + m.sen])
+            if (waitingOf_[k] > 0) candidates_.push_back(k);
+        }
       }
     } else {
       size_t kept = 0;
@@ -532,6 +557,7 @@ class bucketizer {
       } else {
         stamp_[t] = nextStamp_++;
         classes_[k].waiting.push_back(t);
+        ++waitingOf_[k];
         ++remaining_;
       }
     }
@@ -546,6 +572,7 @@ class bucketizer {
     for (int e : apartList_) apart_[e] = 0;
     apartList_.clear();
     apartOfSeed_ = -1;
+    isBitsOfGroup_ = 0;
     std::fill(f_.begin(), f_.end(), 0);
     candidates_.clear();
   }
@@ -557,6 +584,7 @@ class bucketizer {
   std::vector<tupleClass> classes_;
   std::vector<int> senOf_;     // per class: its sensitive value
   std::vector<long> countOf_;  // per class: its uncommitted count
+  std::vector<int> waitingOf_;  // per class: its remaining tuples
   std::vector<int> classOf_;
   std::vector<long> stamp_;  // position key in the remaining list: later entries have larger stamps
   long nextStamp_ = 0;
@@ -567,7 +595,10 @@ class bucketizer {
   std::vector<std::vector<int>> bySen_;  // classes of each sensitive value
   int ivsWords_ = 1;
   std::vector<uint64_t> ivsBits_;          // per class: its IVS as a bit set of ivsWords_ words
+  std::vector<uint64_t> isBits_;           // per class: its IS as bits, for up to 64 values
+  uint64_t isBitsOfGroup_ = 0;             // IS(G) as bits, for up to 64 values
   std::vector<std::vector<int>> lacking_;  // per value: the classes whose IVS lacks it
+  std::vector<std::vector<int>> lackingBySen_;  // per value y and value v: the classes of y whose IVS lacks v
   std::vector<seedBound> seeds_;           // heap of seed bounds
   std::vector<long> seedVersion_;          // per class: the version of its entry
   // The group under construction: SS(G), IS(G), the classes whose IVS does
