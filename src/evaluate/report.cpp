@@ -24,7 +24,10 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const int noOfQID = variant.noOfQID;
   const int noOfSenValue = variant.noOfSenValue;
 
-  const tableSignatures table = sig_buildTableSignatures(conf, data, context.sampleThreshold, stdout);
+  tableSignatures table = sig_buildTableSignatures(conf, data, context.sampleThreshold, stdout);
+  // Past their statistics lines the report reads of the signatures only their
+  // shares, against which the groups are measured.
+  sig_keepSharesOnly(table.signatures);
   const sigGroupGroupGroup& signatures = table.signatures;
   const globalDistribution& distribution = table.distribution;
 

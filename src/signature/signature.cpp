@@ -160,6 +160,17 @@ std::string sampleSizeProblem(float epsilon, float delta) {
   return {};
 }
 
+void sig_keepSharesOnly(sigGroupGroupGroup& signatures) {
+  for (sigGroupGroup& level : signatures.items)
+    for (sigGroup& group : level.items)
+      for (sig& s : group.items) {
+        std::vector<int>().swap(s.dimNo);
+        std::vector<attrValue>().swap(s.content);
+        std::vector<int>().swap(s.member);
+        std::vector<int>().swap(s.senCount);
+      }
+}
+
 sigGroupGroupGroup sig_findAllSignature(const dataSet& data, int threshold) {
   sigGroupGroupGroup result;
   int size = 1;

@@ -73,6 +73,11 @@ int calViolation_calculateSampleSize(float epsilon, float delta);
 // otherwise the reason.
 std::string sampleSizeProblem(float epsilon, float delta);
 
+// Releases every signature's attribute numbers, codes, members and counts,
+// keeping its shares (prob) and its place in the levels: what the group
+// statistics read.
+void sig_keepSharesOnly(sigGroupGroupGroup& signatures);
+
 // All levels, size 1 upwards, printing "  Generating signature of size %d...\n".
 sigGroupGroupGroup sig_findAllSignature(const dataSet& data, int threshold);
 
