@@ -260,18 +260,22 @@ class classWorkload {
       }
       groupStart_.push_back(static_cast<int>(group_.size()));
     }
-    // Per group, its size and its non-zero published counts, read in group
-    // order by every query.
-    pubStart_.push_back(0);
+    // Per group, in one array read in group order by every query: its size,
+    // the number of its non-zero published counts, and each code with its
+    // count.
     for (const mechGroup& g : groups.mechGroupList) {
-      size_.push_back(g.noOfMember());
+      pubStart_.push_back(static_cast<int>(published_.size()));
       maxGroupSize_ = std::max(maxGroupSize_, g.noOfMember());
+      published_.push_back(g.noOfMember());
+      published_.push_back(0);
+      const size_t entries = published_.size() - 1;
       for (int v = 0; v < static_cast<int>(g.noOfEachSen.size()); ++v)
         if (g.noOfEachSen[v] != 0) {
-          pubCode_.push_back(v);
-          pubCount_.push_back(g.noOfEachSen[v]);
+          published_.push_back(v);
+          published_.push_back(g.noOfEachSen[v]);
+          ++published_[entries];
+          noOfPublishedCode_ = std::max(noOfPublishedCode_, v + 1);
         }
-      pubStart_.push_back(static_cast<int>(pubCode_.size()));
     }
     qid_.resize(noOfClass_);
     full_.resize(noOfClass_);
@@ -351,7 +355,11 @@ class classWorkload {
   // reached.
   template <class Count>
   double estimate(std::vector<Count>& m, const std::vector<unsigned char>& admitted) {
-    if (m.empty()) m.assign(size_.size(), 0);
+    if (m.empty()) m.assign(pubStart_.size(), 0);
+    // Flags for every published code, so that a code is tested with one load.
+    admitted_ = admitted;
+    if (static_cast<int>(admitted_.size()) < noOfPublishedCode_) admitted_.resize(noOfPublishedCode_, 0);
+    const unsigned char* flags = admitted_.data();
     for (int k = 0; k < noOfClass_; ++k) {
       if (!qid_[k]) continue;
       for (int i = groupStart_[k]; i < groupStart_[k + 1]; ++i) {
@@ -364,12 +372,11 @@ class classWorkload {
     for (size_t w = 0; w < reached_.size(); ++w) {
       for (uint64_t bits = reached_[w]; bits != 0; bits &= bits - 1) {
         const int g = static_cast<int>(w * 64 + std::countr_zero(bits));
+        const int* entry = published_.data() + pubStart_[g];
+        const int size = entry[0], entries = entry[1];
         int t = 0;
-        for (int i = pubStart_[g]; i < pubStart_[g + 1]; ++i) {
-          const int v = pubCode_[i];
-          if (v < static_cast<int>(admitted.size()) && admitted[v]) t += pubCount_[i];
-        }
-        total += static_cast<double>(m[g]) * t / size_[g];
+        for (int i = 0; i < entries; ++i) t += flags[entry[2 + 2 * i]] ? entry[3 + 2 * i] : 0;
+        total += static_cast<double>(m[g]) * t / size;
         m[g] = 0;
       }
       reached_[w] = 0;
@@ -393,7 +400,9 @@ class classWorkload {
   std::vector<int> codes_;  // per QID attribute, the code of every class
   std::vector<int> senStart_, senCode_, senCount_;
   std::vector<int> groupStart_, group_, groupCount_;
-  std::vector<int> size_, pubStart_, pubCode_, pubCount_;
+  std::vector<int> pubStart_, published_;
+  int noOfPublishedCode_ = 0;
+  std::vector<unsigned char> admitted_;
   std::vector<unsigned char> qid_, full_, senFlags_;
   int maxGroupSize_ = 0;
   std::vector<uint8_t> m8_;
