@@ -66,10 +66,11 @@ class cellRow {
 bool operator==(const cellRow& a, const std::vector<attrValue>& b);
 bool operator==(const cellRow& a, const cellRow& b);
 
-// The rows of a table, every row of the same number of cells, in two flat
-// arrays: the codes, and their levels, which are held only once some level
-// is set to a value other than 0 (a table as read has none). A million rows
-// of nine cells take 36 MB.
+// The rows of a table, every row of the same number of cells (the first row
+// added sets it; a later row of another length is cut to it or filled with
+// cells (0, 0)), in two flat arrays: the codes, and their levels, which are
+// held only once some level is set to a value other than 0 (a table as read
+// has none). A million rows of nine cells take 36 MB.
 class tupleTable {
  public:
   tupleTable() = default;
