@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -33,22 +34,31 @@ struct gzipMember {
   }
 };
 
+// The stream's write function. On failure it returns 0, never a negative
+// count: the C library adds what this function returns to its own counts, and
+// a negative value makes it copy from beyond the caller's data. The stream is
+// then marked in error, and every later write and the close fail as well.
 ssize_t gzipWrite(void* cookie, const char* data, size_t size) {
   gzipMember& m = *static_cast<gzipMember*>(cookie);
-  if (m.failed) return -1;
+  if (m.failed) return 0;
   if (size == 0) return 0;
   if (!m.started) {
     if (deflateInit2(&m.z, m.level, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       m.failed = true;
-      return -1;
+      return 0;
     }
     m.started = true;
   }
-  m.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  m.z.avail_in = static_cast<uInt>(size);
-  if (!m.pump(Z_NO_FLUSH)) {
-    m.failed = true;
-    return -1;
+  // zlib counts its input in 32 bits: a larger write goes in parts.
+  for (size_t done = 0; done < size;) {
+    const size_t part = std::min(size - done, size_t{1} << 30);
+    m.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + done));
+    m.z.avail_in = static_cast<uInt>(part);
+    if (!m.pump(Z_NO_FLUSH)) {
+      m.failed = true;
+      return 0;
+    }
+    done += part;
   }
   return static_cast<ssize_t>(size);
 }
