@@ -1,13 +1,17 @@
 #include "modes/entry.h"
 
 #include <cstdio>
+#include <new>
 
 #include "model/anonymizer.h"
 #include "model/sensitiveSet.h"
 #include "modes/options.h"
 #include "modes/registry.h"
 #include "modes/resultsJson.h"
+#include "services/memoryLimits.h"
+#include "services/runLock.h"
 #include "services/runtime.h"
+#include "services/signals.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
@@ -18,9 +22,11 @@ T take(readResult<T> r) {
   if (!r.ok()) fatalMessage("%s", r.error.c_str());
   return std::move(*r.value);
 }
-}  // namespace
 
-int entry_main(int argc, const char* const* argv) {
+// What the run is doing, for the line of a run that runs out of memory.
+const char* g_doing = "reading the inputs";
+
+int runEntry(int argc, const char* const* argv) {
   runOptions options;
   const int status = parseRunOptions(argc, argv, options);
   if (status >= 0) return status;
@@ -46,6 +52,11 @@ int entry_main(int argc, const char* const* argv) {
   if (!checked.problem.empty()) fatalMessage("%s", checked.problem.c_str());
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
+  // One run per folder: from here on the names of the folder are this run's.
+  const std::string locked = acquireRunLock(conf.mode);
+  if (!locked.empty()) fatalMessage("%s", locked.c_str());
+  const std::string unwritable = resultNamesProblem(*info, conf, options);
+  if (!unwritable.empty()) fatalMessage("%s", unwritable.c_str());
   const std::string warning = modeWarning(conf, data, checked.sampleThreshold);
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
 
@@ -56,7 +67,23 @@ int entry_main(int argc, const char* const* argv) {
   runContext context{data, conf, tables, sensitiveSets};
   context.options = options;
   context.sampleThreshold = checked.sampleThreshold.value_or(0);
+  static char doing[64];
+  std::snprintf(doing, sizeof doing, "running mode %d", conf.mode);
+  g_doing = doing;
   runMode(*info, context);
+  g_doing = "writing results.json";
   writeResultsFile(asRead, checked.sampleThreshold);
+  finishRun();
   return 0;
+}
+}  // namespace
+
+int entry_main(int argc, const char* const* argv) {
+  installSignalHandling();
+  installCheckedStandardOutput();
+  try {
+    return runEntry(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fatalMessage("%s", memoryLimits_outOfMemoryLine(g_doing));
+  }
 }

@@ -2,50 +2,81 @@
 
 #include <cstdio>
 
+#include "model/publishedTable.h"
 #include "modes/drivers.h"
+#include "services/runtime.h"
 #include "services/textFormat.h"
 #include "signature/signature.h"
 
 namespace {
 constexpr modeNeeds kEvaluation{.signatures = true, .l = true, .workload = true, .infoLoss = true};
+// The files of the violation run and of the evaluation report.
+#define LINKAGE_FILES "debug.txt", "violate.txt", "violateStat.txt", "time.txt"
+#define REPORT_FILES "error.txt", "time.txt", "debug.txt"
 
 const std::vector<modeInfo> kModes = {
     {.mode = 11,
      .description = "linkage analysis of a full-domain (alpha,k) table",
+     .files = {LINKAGE_FILES},
+     .release = releaseForm::generalization,
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
      .linkage = kAlphaFullSpaceLinkage,
      .dispatched = false},
     {.mode = 30,
      .description = "linkage analysis of an anatomy table",
+     .files = {LINKAGE_FILES},
+     .release = releaseForm::bucketization,
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
      .linkage = anatomyLinkage},
-    {.mode = 31, .description = "signature listing", .needs = {.signatures = true}, .run = ass_main},
-    {.mode = 41, .description = "anatomy with the evaluation report", .needs = kEvaluation, .run = anatomy_main},
+    {.mode = 31,
+     .description = "signature listing",
+     .files = {"sig.txt"},
+     .release = releaseForm::none,
+     .needs = {.signatures = true},
+     .run = ass_main},
+    {.mode = 41,
+     .description = "anatomy with the evaluation report",
+     .files = {REPORT_FILES},
+     .release = releaseForm::bucketization,
+     .needs = kEvaluation,
+     .run = anatomy_main},
     {.mode = 42,
      .description = "top-down (alpha,k)-anonymity with distortion and the evaluation report",
+     .files = {REPORT_FILES},
+     .release = releaseForm::generalization,
      .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true},
      .check = topDownDistortionCheck,
      .run = topDownDistortion_main},
     {.mode = 43,
      .description = "injector bucketization with the evaluation report",
+     .files = {"injector.txt", REPORT_FILES},
+     .release = releaseForm::bucketization,
      .needs = kEvaluation,
      .check = injectorCheck,
      .run = injector_singleExecution},
     {.mode = 44,
      .description = "full-domain t-closeness with the evaluation report",
+     .files = {REPORT_FILES},
+     .release = releaseForm::generalization,
      .needs = kEvaluation,
      .run = tclose_singleExecution},
     {.mode = 51,
      .description = "linkage analysis of an injector table",
+     .files = {"injector.txt", LINKAGE_FILES},
+     .release = releaseForm::bucketization,
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
      .check = injectorCheck,
      .linkage = injectorLinkage},
     {.mode = 52,
      .description = "linkage analysis of a t-closeness table",
+     .files = {LINKAGE_FILES},
+     .release = releaseForm::generalization,
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
      .linkage = tclosenessLinkage},
     {.mode = 53,
      .description = "linkage analysis of a top-down table with distortion",
+     .files = {"error.txt", LINKAGE_FILES},
+     .release = releaseForm::generalization,
      .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true},
      .linkage = topDownDistortionLinkage},
 };
@@ -72,6 +103,29 @@ std::string runModeList() {
   for (const modeInfo& m : kModes)
     if (m.dispatched) list += (list.empty() ? "" : ", ") + std::to_string(m.mode);
   return list;
+}
+
+std::vector<std::string> modeResultFiles(const modeInfo& info, const runOptions& options) {
+  std::vector<std::string> names;
+  for (const char* name : info.files) {
+    const std::string file = name;
+    names.push_back(file == "violate.txt" && options.compressViolations ? "violate.txt.gz" : file);
+  }
+  names.push_back("results.json");
+  return names;
+}
+
+std::string resultNamesProblem(const modeInfo& info, const config& conf, const runOptions& options) {
+  const std::vector<std::string> names = modeResultFiles(info, options);
+  for (const std::string& name : names) {
+    const std::string problem = resultNameProblem(name);
+    if (!problem.empty()) return problem;
+  }
+  if (info.release == releaseForm::none) return {};
+  return publishedTableProblem(conf,
+                               info.release == releaseForm::bucketization ? publicationVariant::layout::bucketization
+                                                                          : publicationVariant::layout::generalization,
+                               info.mode, names);
 }
 
 void runMode(const modeInfo& info, runContext& context) {

@@ -7,9 +7,14 @@
 // Process services: what every part of a run uses, whatever its inputs. This
 // folder sits at the ground floor beside the input readers of setup/ and
 // includes nothing outside itself.
-//   runtime           result files and their removal on a fatal stop or an
-//                     interrupt, fatal stops, time snapshots, the thread's
-//                     progress stream (this header)
+//   runtime           result files and their removal on a fatal stop or a
+//                     signal, fatal stops, checked standard output, time
+//                     snapshots, the thread's progress stream (this header)
+//   signals           what every signal does to a run
+//   runLock           one run per working folder
+//   safeFiles         creating files without following links
+//   memoryLimits      the address space a run may use, out-of-memory lines
+//   sha256            SHA-256 fingerprints of files
 //   stagedResultFile  a result file written whole under a temporary name
 //   gzipStream        gzip members written through a FILE*
 //   figures           the figures collected by name for results.json
@@ -34,26 +39,42 @@
 // Result files. Every result file of a run is created here, and the run
 // guarantees that none of them poses as a result when it does not finish:
 // - a fatal error removes them (fatalExit);
-// - a failed write or close of any of them (a full disk, /dev/full) ends the
-//   run at once with "File NAME cannot be written: REASON.\n" (REASON being the
-//   system's text for the error), removes them and exits with status 1; the
-//   streams are checked where their buffers go out, so no caller checks a
-//   write of its own;
-// - SIGINT and SIGTERM remove them and end the process by that signal (a
-//   shell reports status 128 + the signal's number). The handler is installed
-//   with the first result file and only unlinks names recorded beforehand.
+// - a failed write or close of any of them (a full disk, a file-size limit)
+//   ends the run at once with "File NAME cannot be written: REASON.\n"
+//   (REASON being the system's text for the error), removes them and exits
+//   with status 1; the streams are checked where their buffers go out, so no
+//   caller checks a write of its own. The same holds for standard output
+//   (installCheckedStandardOutput), whose line goes to standard error;
+// - a signal that ends the process removes them (signals.h).
+// A result file is always a regular file that this run created: a name that
+// stands for a link, a folder, a FIFO or a device is refused, never written
+// through, and an existing regular file is replaced by a new one rather than
+// truncated (so a second name of that file keeps its content).
 // The bytes written are exactly those the caller formats.
 
-// Creates (truncates) a result file in the working directory for writing.
-// When that fails, prints "File %s cannot be opened!\n" and stops the run
-// (see fatalExit). Every file created here is remembered so that a later
-// fatal stop or an interrupt can remove it.
+// Standard output becomes a checked stream (buffered as before): a failed
+// write (a closed pipe, a full disk) ends the run as a failed result file does.
+void installCheckedStandardOutput();
+
+// Creates a new result file in the working directory for writing. When that
+// fails, prints "File %s cannot be opened!\n" (or, for a name that is a link,
+// a folder or another non-file, a line saying so) and stops the run (see
+// fatalExit). Every file created here is remembered so that a later fatal stop
+// or a signal can remove it.
 FILE* openResultFile(const char* name);
 // The same with a message line of the caller's when the file cannot be created.
 FILE* openResultFile(const char* name, const char* failureLine);
+// Creates a result file under a fresh name beside `path`
+// ("PATH.XXXXXX.partial", see safeFiles.h), sets `temporaryName` and returns
+// the stream; `failureLine` is printed when it cannot be created.
+FILE* openTemporaryResultFile(const std::string& path, std::string& temporaryName, const char* failureLine);
+// Opens a character device or a FIFO that the run was asked to write into:
+// writes are checked as for every result file, but it is not a result file of
+// the run's own and is never removed.
+FILE* openDeviceResultFile(const std::string& path);
 // Writes out and closes a result file (null: nothing); a failure ends the run
-// as described above. A result file still open when the program returns is
-// closed the same way.
+// as described above. A result file still open when the run ends is closed the
+// same way.
 void closeResultFile(FILE* file);
 // Closes `open` (a result file of this run, or null) and opens the named
 // result file again for appending, so that what follows goes after what is
@@ -64,11 +85,25 @@ FILE* reopenResultFileForAppend(FILE* open, const char* name);
 // (a file written under a temporary name and renamed into place, for one).
 void registerResultFile(const std::string& name);
 
+// Empty when a result file may be created under the name (nothing there, or a
+// regular file that the run replaces); otherwise the message line saying what
+// stands there. For the start-up check of a run's result names.
+std::string resultNameProblem(const std::string& name);
+
+// The run has finished: closes what is still open, writes out standard output,
+// and from then on the result files stand (nothing removes them any more); the
+// folder's lock is released.
+void finishRun();
+
 // Stops the run after a fatal error: removes every result file this run has
-// created, so that none poses as a result, and exits with status 1.
+// created, so that none poses as a result, and exits with status 1. A second
+// failure on another thread meanwhile waits for the first to end the process.
 [[noreturn]] void fatalExit();
 
-// Prints one message line (printf format) to standard output, then fatalExit.
+// Prints one message line (printf format) and stops as fatalExit does. The line
+// goes after everything standard output holds, which is written out first, so
+// that a log of the run ends with the reason; it goes to standard error when
+// standard output cannot be written.
 [[noreturn]] void fatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resource usage of the process at one moment: user and system time as

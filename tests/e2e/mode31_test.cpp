@@ -24,10 +24,13 @@ TEST(Mode31, BundledExampleMatchesTheFixture) {
 TEST(Mode31, UnwritableSigFileStopsWithStatusOne) {
   scratchDir dir;
   dir.copyFrom("tests/e2e/fixtures/mode31");
-  std::filesystem::create_directory(dir.path() / "sig.txt");  // a folder cannot be opened as a file
+  std::filesystem::create_directory(dir.path() / "sig.txt");  // a folder cannot take the file
   const commandResult r = runHarness(dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("File sig.txt cannot be opened!\n"), std::string::npos);
+  // Found at start-up, before any signature is built.
+  EXPECT_EQ(r.output,
+            "Calculating the coverage...\nFile sig.txt is a folder; result files are written only as regular files "
+            "of their own, so it is left as it is.\n");
 }
 
 }  // namespace

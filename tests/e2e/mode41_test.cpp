@@ -114,26 +114,22 @@ TEST(Mode41, StartUpRejectsWhatTheFiguresCannotHandle) {
   }
 }
 
+// A result name held by a folder is found at start-up, before anything is
+// computed or written.
 TEST(Mode41, ResultFileThatCannotBeCreatedStopsTheRunAndLeavesNoResultFile) {
-  struct fileCase {
-    const char* file;
-    std::string stdoutBefore;  // what the run prints before it opens the file
-  };
-  const fileCase cases[] = {
-      {"debug.txt", expectedStdoutThrough(kFixture, "Finding the global distributions...")},
-      {"error.txt", expectedStdoutThrough(kFixture, "No. of Sen Change:")},
-      {"time.txt", expectedStdout()},
-  };
-  for (const fileCase& c : cases) {
+  for (const char* file : {"debug.txt", "error.txt", "time.txt"}) {
+    const std::string name = file;
     scratchDir dir;
     dir.copyFrom(kFixture);
-    std::filesystem::create_directory(dir.path() / c.file);  // a folder cannot be opened as a file
+    std::filesystem::create_directory(dir.path() / name);  // a folder cannot take the file
     const commandResult r = runHarness(dir);
-    EXPECT_EQ(r.status, 1) << c.file;
-    EXPECT_EQ(maskTimes(r.output), c.stdoutBefore + "File " + c.file + " cannot be opened!\n") << c.file;
-    for (const char* file : kResultFiles)
-      if (std::string(file) != c.file) {
-        EXPECT_FALSE(dir.exists(file)) << c.file << ": " << file << " left behind";
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.output, "Calculating the coverage...\nFile " + name +
+                            " is a folder; result files are written only as regular files of their own, so it is "
+                            "left as it is.\n");
+    for (const char* other : kResultFiles)
+      if (std::string(other) != name) {
+        EXPECT_FALSE(dir.exists(other)) << name << ": " << other << " left behind";
       }
   }
 }

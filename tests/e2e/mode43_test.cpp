@@ -9,8 +9,6 @@ namespace {
 const std::string kFixture = "tests/e2e/fixtures/mode43-hand";
 const char* const kResultFiles[] = {"injector.txt", "debug.txt", "error.txt", "time.txt"};
 
-std::string expectedStdout(const std::string& fixture) { return readSourceFile(fixture + "/expected_stdout.txt"); }
-
 void expectRunMatches(const std::string& fixture) {
   scratchDir dir;
   dir.copyFrom(fixture);
@@ -72,25 +70,23 @@ TEST(Mode43, StartUpRejectsConfidencesOutsideTheirRanges) {
 TEST(Mode43, InjectorFileThatCannotBeCreatedStopsTheRun) {
   scratchDir dir;
   dir.copyFrom(kFixture);
-  std::filesystem::create_directory(dir.path() / "injector.txt");  // a folder cannot be opened as a file
+  std::filesystem::create_directory(dir.path() / "injector.txt");  // a folder cannot take the file
   const commandResult r = runHarness(dir);
   EXPECT_EQ(r.status, 1);
-  const std::string all = expectedStdout(kFixture);
-  const std::string before = all.substr(0, all.find("Transform an equivalence class"));
-  EXPECT_EQ(maskTimes(r.output), before + "Injector.txt cannot be opened!\n");
+  EXPECT_EQ(r.output, "Calculating the coverage...\nFile injector.txt is a folder; result files are written only as regular files of their own, so it is left as it is.\n");
   for (const char* file : {"debug.txt", "error.txt", "time.txt"}) EXPECT_FALSE(dir.exists(file)) << file;
 }
 
-TEST(Mode43, DebugFileOpensAfterTheInjector) {
+// A debug.txt that cannot be written stops the run before the injector runs
+// (and so before it writes injector.txt).
+TEST(Mode43, DebugFileThatCannotBeCreatedStopsTheRunBeforeTheInjector) {
   scratchDir dir;
   dir.copyFrom(kFixture);
   std::filesystem::create_directory(dir.path() / "debug.txt");
   const commandResult r = runHarness(dir);
   EXPECT_EQ(r.status, 1);
-  const std::string all = expectedStdout(kFixture);
-  const std::string before = all.substr(0, all.find("Transform an equivalence class"));
-  EXPECT_EQ(maskTimes(r.output), before + "File debug.txt cannot be opened!\n");
-  EXPECT_FALSE(dir.exists("injector.txt"));  // created by the injector, removed by the stop
+  EXPECT_EQ(r.output, "Calculating the coverage...\nFile debug.txt is a folder; result files are written only as regular files of their own, so it is left as it is.\n");
+  EXPECT_FALSE(dir.exists("injector.txt"));
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ TEST(Mode51, InjectorFileThatCannotBeCreatedRemovesTheDebugFile) {
   std::filesystem::create_directory(dir.path() / "injector.txt");
   const commandResult r = runHarness(dir);
   EXPECT_EQ(r.status, 1);
-  const std::string all = readSourceFile(kFixture + "/expected_stdout.txt");
-  EXPECT_EQ(r.output, all.substr(0, all.find("Transforming ...")) + "Injector.txt cannot be opened!\n");
+  EXPECT_EQ(r.output, "Calculating the coverage...\nFile injector.txt is a folder; result files are written only as regular files of their own, so it is left as it is.\n");
   EXPECT_FALSE(dir.exists("debug.txt"));
 }
 

@@ -37,30 +37,31 @@ void writeAdultMode30(const scratchDir& dir, const std::string& table, int rows)
 
 struct writeCase {
   std::string folder;  // a fixture of the source tree, or "adult" for the Adult sample in mode 30
+  long fileSizeLimit;  // bytes a file may hold (prlimit --fsize): the first file to grow past it fails
   std::string failing;
   std::vector<std::string> results;  // every result file of the mode
   std::string notReached;            // standard output the run must stop before, or empty
 };
 
+// A write that fails part-way, as on a full disk: the file-size limit makes
+// the write that would pass it fail (EFBIG), so the file that fails is the
+// first to grow past the limit. Temporaries are named by the file they become.
 TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRunsFiles) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::vector<std::string> mode41 = {"debug.txt", "error.txt", "time.txt"};
-  const std::vector<std::string> mode30 = {"debug.txt", "violate.txt", "violateStat.txt", "time.txt"};
+  const std::vector<std::string> mode41 = {"debug.txt",  "error.txt", "time.txt", "output.txt", "output-sensitive.txt",
+                                           "results.json"};
+  const std::vector<std::string> mode30 = {"debug.txt",  "violate.txt", "violateStat.txt", "time.txt",
+                                           "output.txt", "results.json"};
   const writeCase cases[] = {
-      {"tests/e2e/fixtures/mode41-hand", "debug.txt", mode41, ""},
-      {"tests/e2e/fixtures/mode41-hand", "error.txt", mode41, ""},
-      {"tests/e2e/fixtures/mode41-hand", "time.txt", mode41, ""},
-      {"tests/e2e/fixtures/mode30-small", "debug.txt", mode30, ""},
-      {"tests/e2e/fixtures/mode30-small", "violateStat.txt", mode30, ""},
-      {"tests/e2e/fixtures/mode30-small", "time.txt", mode30, ""},
-      {"tests/e2e/fixtures/mode43-hand", "injector.txt", {"injector.txt", "debug.txt", "error.txt", "time.txt"}, ""},
-      {"tests/e2e/fixtures/mode51-hand",
-       "violate.txt",
-       {"injector.txt", "debug.txt", "violate.txt", "violateStat.txt", "time.txt"},
-       ""},
-      // 42 MB of violate.txt: the first buffer that goes out fails, and the run
-      // stops there instead of computing the rest.
-      {"adult", "violate.txt", mode30, "Cacluting prob ....\n"},
+      {"tests/e2e/fixtures/mode41-hand", 60, "output.txt", mode41, ""},
+      {"tests/e2e/fixtures/mode41-hand", 200, "results.json", mode41, ""},
+      {"tests/e2e/fixtures/mode30-small", 60, "violateStat.txt", mode30, ""},
+      {"tests/e2e/fixtures/mode30-small", 200, "violate.txt", mode30, ""},
+      {"tests/e2e/fixtures/mode43-hand", 1, "injector.txt", {"injector.txt", "debug.txt", "error.txt", "time.txt"}, ""},
+      {"tests/e2e/fixtures/mode43-hand", 80, "debug.txt", {"injector.txt", "debug.txt", "error.txt", "time.txt"}, ""},
+      {"tests/e2e/fixtures/mode51-hand", 200, "violate.txt", mode30, ""},
+      // 42 MB of violate.txt, solved on several threads: the first buffer that
+      // goes out past 1 MB fails, and the run stops there instead of computing the rest.
+      {"adult", 1 << 20, "violate.txt", mode30, "Cacluting prob ....\n"},
   };
   for (const writeCase& c : cases) {
     SCOPED_TRACE(c.folder + " " + c.failing);
@@ -69,16 +70,19 @@ TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRuns
       writeAdultMode30(dir, "sample", 2000);
     else
       dir.copyFrom(c.folder);
-    fs::create_symlink("/dev/full", dir.path() / c.failing);  // opens, but every write fails
-    const commandResult r = runHarness(dir);
+    const commandResult r =
+        runIn(dir.path(), "prlimit --fsize=" + std::to_string(c.fileSizeLimit) + " '" + MICROANON_BIN + "'");
     EXPECT_EQ(r.status, 1);
-    const std::string message = "File " + c.failing + " cannot be written: No space left on device.\n";
+    const std::string message = "File " + c.failing + " cannot be written: File too large.\n";
     ASSERT_GE(r.output.size(), message.size()) << r.output;
     EXPECT_EQ(r.output.substr(r.output.size() - message.size()), message) << r.output;
     if (!c.notReached.empty()) {
       EXPECT_EQ(r.output.find(c.notReached), std::string::npos) << r.output;
     }
     for (const std::string& name : c.results) EXPECT_FALSE(present(dir, name)) << name;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+    EXPECT_FALSE(present(dir, ".microanon.lock"));
   }
 }
 

@@ -236,15 +236,13 @@ TEST(Startup, AThresholdAboveTheTupleCountIsWarnedAbout) {
 }
 
 TEST(Startup, AListingThatCannotBeWrittenIsRemoved) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   inputs in;
   std::filesystem::remove(in.dir.path() / "sig.txt");
-  std::filesystem::create_symlink("/dev/full", in.dir.path() / "sig.txt");  // opens, but every write fails
-  const commandResult r = runHarness(in.dir);
+  // The first write past 10 bytes fails, as on a full disk.
+  const commandResult r = runIn(in.dir.path(), std::string("prlimit --fsize=10 '") + MICROANON_BIN + "'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(
-      r.output.find("Finding the global distributions...\nFile sig.txt cannot be written: No space left on device.\n"),
-      std::string::npos)
+  EXPECT_NE(r.output.find("Finding the global distributions...\nFile sig.txt cannot be written: File too large.\n"),
+            std::string::npos)
       << r.output;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(in.dir.path() / "sig.txt")));
 }
