@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -47,10 +49,10 @@ struct writeCase {
 // the write that would pass it fail (EFBIG), so the file that fails is the
 // first to grow past the limit. Temporaries are named by the file they become.
 TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRunsFiles) {
-  const std::vector<std::string> mode41 = {"debug.txt",  "error.txt", "time.txt", "output.txt", "output-sensitive.txt",
+  const std::vector<std::string> mode41 = {"debug.txt",   "error.txt", "time.txt", "output.txt", "output-sensitive.txt",
                                            "results.json"};
-  const std::vector<std::string> mode30 = {"debug.txt",  "violate.txt", "violateStat.txt", "time.txt",
-                                           "output.txt", "results.json"};
+  const std::vector<std::string> mode30 = {"debug.txt", "violate.txt", "violateStat.txt",
+                                           "time.txt",  "output.txt",  "results.json"};
   const writeCase cases[] = {
       {"tests/e2e/fixtures/mode41-hand", 60, "output.txt", mode41, ""},
       {"tests/e2e/fixtures/mode41-hand", 200, "results.json", mode41, ""},
@@ -86,16 +88,141 @@ TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRuns
   }
 }
 
-// Starts the harness in the folder with its output discarded; returns its pid.
-pid_t startHarness(const scratchDir& dir) {
+// Starts the harness in the folder, its standard output and error into
+// stdout.log and stderr.log (or discarded), without core dumps; returns its pid.
+pid_t startHarness(const scratchDir& dir, bool logged = false) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (!freopen(logged ? "stdout.log" : "/dev/null", "w", stdout)) _exit(127);
+    if (logged && !freopen("stderr.log", "w", stderr)) _exit(127);
     execl(MICROANON_BIN, MICROANON_BIN, static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
+}
+
+// Waits until the run has created `name` (and so is well into its work);
+// false when it ended first or took longer than two minutes.
+bool waitUntilCreated(const scratchDir& dir, pid_t pid, const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  int status = 0;
+  while (!present(dir, name) && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return present(dir, name);
+}
+
+std::string lastLine(const std::string& text) {
+  const std::vector<std::string> lines = splitLines(text);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+// Every signal that ends a process ends a run the same way: what standard
+// output held is written out and followed by one line naming the signal, the
+// run's result files and its folder lock are removed, and the process ends by
+// that signal. A crash names itself on standard error (standard output's
+// buffer cannot be touched by then).
+TEST(ResultFiles, EverySignalThatEndsTheRunRemovesItsFilesAndEndsWithOneLine) {
+  struct signalCase {
+    int sig;
+    bool lineOnStdout;
+  };
+  const signalCase cases[] = {{SIGHUP, true},  {SIGINT, true},   {SIGTERM, true}, {SIGUSR1, true},
+                              {SIGALRM, true}, {SIGSEGV, false}, {SIGABRT, false}};
+  for (const signalCase& c : cases) {
+    SCOPED_TRACE(strsignal(c.sig));
+    scratchDir dir;
+    writeAdultMode30(dir, "full", 30162);
+    const pid_t pid = startHarness(dir, true);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitUntilCreated(dir, pid, "violate.txt")) << "the run ended before it was interrupted";
+    ASSERT_EQ(kill(pid, c.sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    for (const char* name : {"debug.txt", "violate.txt", ".microanon.lock"}) EXPECT_FALSE(present(dir, name)) << name;
+    const std::string log = dir.read(c.lineOnStdout ? "stdout.log" : "stderr.log");
+    const std::string name = std::string(c.sig == SIGHUP    ? "SIGHUP"
+                                         : c.sig == SIGINT  ? "SIGINT"
+                                         : c.sig == SIGTERM ? "SIGTERM"
+                                         : c.sig == SIGUSR1 ? "SIGUSR1"
+                                         : c.sig == SIGALRM ? "SIGALRM"
+                                         : c.sig == SIGSEGV ? "SIGSEGV"
+                                                            : "SIGABRT");
+    EXPECT_NE(lastLine(log).find(name), std::string::npos) << lastLine(log);
+    EXPECT_NE(lastLine(log).find("result files are removed"), std::string::npos) << lastLine(log);
+    if (c.lineOnStdout) {
+      // The log is whole up to the line: it starts as every run does.
+      EXPECT_EQ(log.rfind("Calculating the coverage...\n", 0), 0u);
+    }
+  }
+}
+
+// Standard output that cannot be written (here a pipe whose reader has gone)
+// is a failed write of the run: one line on standard error, the files
+// removed, status 1; also when the only write to fail is the last one.
+TEST(ResultFiles, AClosedStandardOutputEndsTheRunAsAFailedWrite) {
+  struct pipeCase {
+    std::string folder;  // a fixture, or "adult" for the Adult sample
+    int mode;            // the Adult sample's mode
+    std::vector<std::string> results;
+  };
+  const std::vector<std::string> linkage = {"debug.txt", "violate.txt", "violateStat.txt", "time.txt", "results.json"};
+  const std::vector<std::string> report = {"debug.txt", "error.txt", "time.txt", "results.json", "output.txt"};
+  const pipeCase cases[] = {{"adult", 30, linkage},
+                            {"adult", 42, report},
+                            {"adult", 44, report},
+                            {"tests/e2e/fixtures/mode41-hand", 0, report}};
+  for (const pipeCase& c : cases) {
+    SCOPED_TRACE(c.folder + " " + std::to_string(c.mode));
+    scratchDir dir;
+    if (c.folder == "adult") {
+      writeAdultMode30(dir, "sample", 2000);
+      std::string conf = dir.read("conf.txt");
+      conf.replace(conf.rfind("30"), 2, std::to_string(c.mode));
+      dir.write("conf.txt", conf);
+    } else {
+      dir.copyFrom(c.folder);
+    }
+    // `true` reads nothing and is gone long before the run writes out its output.
+    const commandResult r = runIn(dir.path(), std::string("{ '") + MICROANON_BIN +
+                                                  "' 2> stderr.log; echo $? > status.txt; } | true; cat status.txt");
+    EXPECT_EQ(r.output, "1\n");
+    EXPECT_EQ(dir.read("stderr.log").find("Standard output cannot be written: Broken pipe.\n"), 0u)
+        << dir.read("stderr.log");
+    for (const std::string& name : c.results) EXPECT_FALSE(present(dir, name)) << name;
+    EXPECT_FALSE(present(dir, ".microanon.lock"));
+  }
+}
+
+// A second run in a folder where one is working stops at start-up, naming the
+// running one, and touches nothing of it; the first goes on.
+TEST(ResultFiles, OneRunPerFolder) {
+  scratchDir dir;
+  writeAdultMode30(dir, "full", 30162);
+  const pid_t first = startHarness(dir);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(waitUntilCreated(dir, first, "violate.txt"));
+  const commandResult second = runHarness(dir);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(lastLine(second.output),
+            "Another run (pid " + std::to_string(first) +
+                ", mode 30) is working in this folder; one run per folder at a time, so this one stops before "
+                "writing anything.");
+  EXPECT_TRUE(present(dir, "debug.txt"));
+  EXPECT_TRUE(present(dir, "violate.txt"));
+  EXPECT_TRUE(present(dir, ".microanon.lock"));
+  int status = 0;
+  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first run ended";
+  ASSERT_EQ(kill(first, SIGTERM), 0);
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(present(dir, ".microanon.lock"));
 }
 
 TEST(ResultFiles, AnInterruptedLinkageRunLeavesNoResultAndKeepsWhatItHadNotReplaced) {
