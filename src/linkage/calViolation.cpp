@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <new>
 
 #include "linkage/closedForm.h"
+#include "linkage/listingOrder.h"
 #include "linkage/memoryGate.h"
 #include "linkage/orderedPool.h"
 #include "services/figures.h"
 #include "services/gzipStream.h"
+#include "services/memoryLimits.h"
 #include "services/progress.h"
 #include "services/runtime.h"
 #include "services/textFormat.h"
@@ -300,8 +303,10 @@ void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatur
     if (!in.withMemberLines) continue;
     if (t.eqID != membersOf || t.senValue != membersFor) {
       members.reset();
-      if (!members.open()) fatalMessage("Out of memory while listing the linked tuples.\n");
+      if (!members.open()) throw std::bad_alloc();
       violateTuple_printMembers(members.stream, r, in.data, groups, tupleMap, in.a, solution);
+      // A block that could not grow would list part of the members.
+      if (std::ferror(members.stream)) throw std::bad_alloc();
       members.finish();
       membersOf = t.eqID;
       membersFor = t.senValue;
@@ -385,7 +390,9 @@ struct linkageTotals {
 struct setJob {
   std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
   int size = 0, index = 0;
-  memoryStream out, violate;
+  std::size_t number = 0;  // position among all sets of the run
+  memoryStream out;
+  listingOrder::setListing listing;
   setOutcome result;
 };
 
@@ -418,9 +425,10 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
       std::printf(" ~~~~ Processing signature of size %d...\n", size);
       for (int index = 0; index < level->count(); ++index) {
         FILE* records = compress ? openGzipMember(violateFile) : violateFile;
-        if (!records) fatalMessage("Out of memory while compressing the violation listing.\n");
+        if (!records) fatalMessage("%s", memoryLimits_outOfMemoryLine("compressing the violation listing"));
         const setOutcome set = solveSignatureSet(in, level->items[index], size, index, level->count(), groups, records);
-        if (compress) std::fclose(records);
+        if (compress && std::fclose(records) != 0)
+          fatalMessage("%s", memoryLimits_outOfMemoryLine("compressing the violation listing"));
         if (!set.error.empty()) fatalMessage("%s", set.error.c_str());
         totals.take(set);
       }
@@ -436,35 +444,39 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
     // rather than staying with the thread that freed it.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
-    memoryGate gate(memoryGate_residentMemory);
+    memoryGate gate(memoryGate_residentMemory, memoryLimits_addressSpaceUsed, memoryLimits_addressSpaceLimit());
     linkageInputs inParallel = in;
     inParallel.gate = &gate;
+    // The listing leaves in set order; what waits for its turn stays within a fixed budget.
+    listingOrder order(violateFile, compress);
     orderedPool pool(workers, 4 * workers, [&gate](bool oldest) { return gate.admit(oldest); });
+    std::size_t submitted = 0;
     auto submitLevel = [&](const std::shared_ptr<const sigGroupGroup>& sets, int size) {
       for (int index = 0; index < sets->count(); ++index) {
         setJob& job = jobs.emplace_back();
         job.level = sets;
         job.size = size;
         job.index = index;
-        pool.submit([&job, &in = inParallel, &groups, compress](int) {
-          // The records wait compressed: a set's listing can run to
-          // megabytes, and many sets may be waiting behind a slow one.
-          // Without the option they are compressed at the fastest level and
-          // expanded on emission.
-          FILE* records = nullptr;
-          if (job.out.open() && job.violate.open()) records = openGzipMember(job.violate.stream, compress ? -1 : 1);
+        job.number = submitted++;
+        pool.submit([&job, &in = inParallel, &groups, &order](int) {
+          FILE* records = job.out.open() ? order.open(job.listing, job.number) : nullptr;
           if (!records) {
-            job.result.error = "Out of memory while buffering the output of a signature set.\n";
+            job.result.error = memoryLimits_outOfMemoryLine("buffering the output of a signature set");
           } else {
-            {
+            try {
               progressRedirect redirect(job.out.stream);
               job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index, job.level->count(),
                                              groups, records);
+            } catch (const std::bad_alloc&) {
+              job.result.error = memoryLimits_outOfMemoryLine(
+                  formatText("solving signature set %d of size %d", job.index, job.size).c_str());
             }
-            std::fclose(records);
+            if (std::fclose(records) != 0 && job.result.error.empty())
+              job.result.error = memoryLimits_outOfMemoryLine("buffering the violation listing");
           }
+          if (job.out.stream && std::ferror(job.out.stream) && job.result.error.empty())
+            job.result.error = memoryLimits_outOfMemoryLine("buffering the progress lines of a signature set");
           job.out.finish();
-          job.violate.finish();
           job.level.reset();
 #ifdef __GLIBC__
           // What the set freed goes back to the system, so that the gate reads what is held.
@@ -475,21 +487,17 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
       return sets->count();
     };
     // Emits the oldest set: its lines, its records and its share of the totals.
+    // A set that failed ends the run here, after the lines of every set before
+    // it, as the serial run would have. (The workers are left as they are: the
+    // stop ends the process.)
     auto emitOldest = [&] {
       pool.waitFor(emitted);
       setJob& job = jobs.front();
       if (job.index == 0) std::printf(" ~~~~ Processing signature of size %d...\n", job.size);
       job.out.copyTo(stdout);
-      if (!job.result.error.empty()) {
-        pool.stop();
-        fatalMessage("%s", job.result.error.c_str());
-      }
-      if (compress) {
-        job.violate.copyTo(violateFile);
-      } else if (!gunzipTo(job.violate.buffer, job.violate.length, violateFile)) {
-        pool.stop();
-        fatalMessage("Out of memory while buffering the violation listing.\n");
-      }
+      if (!job.result.error.empty()) fatalMessage("%s", job.result.error.c_str());
+      if (!order.emit(job.listing))
+        fatalMessage("%s", memoryLimits_outOfMemoryLine("expanding the buffered violation listing"));
       totals.take(job.result);
       jobs.pop_front();
       pool.release();

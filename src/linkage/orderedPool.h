@@ -26,6 +26,8 @@ class orderedPool {
   using job = std::function<void(int worker)>;
   using admission = std::function<bool(bool oldest)>;
 
+  // Starts the workers; fewer when the system cannot start them all, and
+  // std::bad_alloc when it can start none.
   orderedPool(int threads, int window, admission admit = {});
   ~orderedPool();  // stops and joins the workers
   orderedPool(const orderedPool&) = delete;
@@ -57,5 +59,12 @@ class orderedPool {
   std::vector<std::thread> workers_;
 };
 
-// Number of worker threads for `requested` (0: one per hardware thread).
+// Number of worker threads for `requested`. 0: one per processor the process
+// may run on (its affinity mask), and no more than fit in half of what an
+// address-space limit leaves (orderedPool_defaultThreads).
 int orderedPool_threadCount(int requested);
+
+// The default for `processors` usable processors, an address-space limit
+// (0: none), the address space in use and the stack of a thread: at least 1.
+int orderedPool_defaultThreads(int processors, std::size_t addressLimit, std::size_t addressUsed,
+                               std::size_t threadStack);

@@ -17,4 +17,8 @@ struct runOptions {
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
   bool omitMemberLines = false;
+  // Linkage runs: the largest violation listing the run may write, in bytes,
+  // as estimated before the analysis (0: no limit and no check of the free
+  // space either).
+  unsigned long long maxListingSize = 16ULL << 30;
 };

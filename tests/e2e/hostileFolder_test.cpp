@@ -70,7 +70,8 @@ TEST(HostileFolder, AResultNameThatIsASymbolicLinkStopsTheRunAtStartUpAndItsTarg
     EXPECT_NE(lastLine(r.output).find("symbolic link"), std::string::npos) << r.output;
     EXPECT_EQ(dir.read("precious.txt"), kPrecious);
     EXPECT_TRUE(fs::is_symlink(dir.path() / c.link));
-    for (const std::string name : {"debug.txt", "error.txt", "time.txt", "violate.txt", "injector.txt", "results.json"}) {
+    for (const std::string name :
+         {"debug.txt", "error.txt", "time.txt", "violate.txt", "injector.txt", "results.json"}) {
       if (name != c.link) {
         EXPECT_FALSE(present(dir, name)) << name;
       }
@@ -135,8 +136,9 @@ TEST(HostileFolder, APublishedTableOnADeviceIsWrittenIntoItAndTwoTablesAreRefuse
     ASSERT_EQ(mkfifo((dir.path() / "table.fifo").c_str(), 0666), 0);
     fs::create_symlink("table.fifo", dir.path() / "stdout-link");
     setOutputFile(dir, outputFile);
-    const commandResult r = runIn(dir.path(), std::string("{ timeout 20 cat table.fifo > captured.csv & }; timeout 20 '") +
-                                                  MICROANON_BIN + "'; status=$?; wait; exit $status");
+    const commandResult r =
+        runIn(dir.path(), std::string("{ timeout 20 cat table.fifo > captured.csv & }; timeout 20 '") + MICROANON_BIN +
+                              "'; status=$?; wait; exit $status");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(dir.read("captured.csv").rfind("group,qid0,qid0_level", 0), 0u) << dir.read("captured.csv");
     EXPECT_EQ(fs::status(dir.path() / "table.fifo").type(), fs::file_type::fifo);

@@ -1,6 +1,7 @@
 #include "linkage/orderedPool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -77,6 +78,36 @@ TEST(OrderedPool, StopDropsTheJobsNotStarted) {
   EXPECT_LE(ran.load(), 2);  // nothing was released: only the first window ran
   EXPECT_EQ(orderedPool_threadCount(3), 3);
   EXPECT_GE(orderedPool_threadCount(0), 1);
+}
+
+// The default: one worker per usable processor, as many as fit in half of what
+// an address-space limit leaves (each takes its stack and a 64 MB heap arena),
+// and never none.
+TEST(OrderedPool, TheDefaultThreadCountStaysWithinTheProcessorsAndTheAddressSpace) {
+  constexpr std::size_t MB = std::size_t{1} << 20;
+  struct countCase {
+    int processors;
+    std::size_t limit, used;
+    int threads;
+  };
+  const countCase cases[] = {
+      {15, 0, 100 * MB, 15},          // no limit
+      {8, 0, 100 * MB, 8},            // an affinity mask of 8 processors
+      {15, 1000 * MB, 120 * MB, 6},   // (1000 - 120) / 2 / 72
+      {15, 500 * MB, 120 * MB, 2},    //
+      {15, 100 * MB, 60 * MB, 1},     // no room: still one
+      {15, 100 * MB, 200 * MB, 1},    // beyond the limit already
+      {2, 100000 * MB, 100 * MB, 2},  // the processors bound it
+      {0, 0, 0, 1},
+  };
+  for (const countCase& c : cases)
+    EXPECT_EQ(orderedPool_defaultThreads(c.processors, c.limit, c.used, 8 * MB), c.threads)
+        << c.processors << " " << c.limit / MB << " " << c.used / MB;
+  // The process's own: within its affinity mask.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  EXPECT_LE(orderedPool_threadCount(0), CPU_COUNT(&set));
 }
 
 }  // namespace

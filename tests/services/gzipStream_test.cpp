@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -74,6 +75,40 @@ TEST(GzipStream, IncompleteOrForeignDataIsRejected) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(gunzip("", ok), "");
   EXPECT_TRUE(ok);
+}
+
+// Data fed in parts of any size decompress as the whole does, and data that
+// stop anywhere inside a member (even right after its header) are incomplete.
+TEST(GzipStream, AnInflaterFedInPartsGivesTheWholeAndSeesWhereMembersEnd) {
+  memoryFile target;
+  std::string expected;
+  for (int part = 0; part < 2; ++part) {
+    FILE* member = openGzipMember(target.stream);
+    for (int i = 0; i < 3000; ++i) {
+      std::fprintf(member, "    Member %d. id=%d\n", i, part);
+      expected += "    Member " + std::to_string(i) + ". id=" + std::to_string(part) + "\n";
+    }
+    std::fclose(member);
+  }
+  const std::string compressed = target.close();
+  for (const size_t step : {size_t{1}, size_t{7}, size_t{4096}, compressed.size()}) {
+    SCOPED_TRACE(step);
+    memoryFile out;
+    gzipInflater inflater(out.stream);
+    for (size_t at = 0; at < compressed.size(); at += step)
+      ASSERT_TRUE(inflater.feed(compressed.data() + at, std::min(step, compressed.size() - at)));
+    EXPECT_TRUE(inflater.finish());
+    std::fflush(out.stream);
+    EXPECT_EQ(out.close(), expected);
+  }
+  for (const size_t cut : {size_t{10}, size_t{11}, compressed.size() / 2}) {
+    SCOPED_TRACE(cut);
+    memoryFile out;
+    gzipInflater inflater(out.stream);
+    inflater.feed(compressed.data(), cut);
+    EXPECT_FALSE(inflater.finish());
+    out.close();
+  }
 }
 
 // A target that refuses every byte, as a full disk or an exhausted memory
