@@ -443,6 +443,11 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
     // goes back to the system at once (and the gate reads what is held)
     // rather than staying with the thread that freed it.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    // Every thread that allocates gets a heap arena of its own, reserving 64 MB
+    // of address space that stays reserved: under an address-space limit the
+    // workers share as many arenas as fit in a quarter of it.
+    if (const std::size_t limit = memoryLimits_addressSpaceLimit(); limit != 0)
+      mallopt(M_ARENA_MAX, static_cast<int>(std::max<std::size_t>(1, limit / 4 / (std::size_t{64} << 20))));
 #endif
     memoryGate gate(memoryGate_residentMemory, memoryLimits_addressSpaceUsed, memoryLimits_addressSpaceLimit());
     linkageInputs inParallel = in;

@@ -12,6 +12,7 @@
 #include "services/runLock.h"
 #include "services/runtime.h"
 #include "services/signals.h"
+#include "setup/codebookFingerprint.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
@@ -59,6 +60,9 @@ int runEntry(int argc, const char* const* argv) {
   if (!unwritable.empty()) fatalMessage("%s", unwritable.c_str());
   const std::string warning = modeWarning(conf, data, checked.sampleThreshold);
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
+  std::string fingerprintWarning;
+  const std::optional<codebookFingerprint> codebook = readCodebookFingerprint(conf, fingerprintWarning);
+  if (!fingerprintWarning.empty()) std::fputs(fingerprintWarning.c_str(), stderr);
 
   // The results of an earlier run in this folder would pose as this run's
   // until its own are written at the end.
@@ -72,7 +76,7 @@ int runEntry(int argc, const char* const* argv) {
   g_doing = doing;
   runMode(*info, context);
   g_doing = "writing results.json";
-  writeResultsFile(asRead, checked.sampleThreshold);
+  writeResultsFile(asRead, checked.sampleThreshold, codebook);
   finishRun();
   return 0;
 }

@@ -60,12 +60,14 @@ void place(nlohmann::ordered_json& root, const std::string& name, nlohmann::orde
 }
 }  // namespace
 
-void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold) {
+void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold,
+                      const std::optional<codebookFingerprint>& codebook) {
   nlohmann::ordered_json root;
   root["microanon_version"] = MICROANON_VERSION;
   root["mode"] = asRead.mode;
   root["configuration"] = configurationObject(asRead);
   if (sampleThreshold) root["sample_threshold"] = *sampleThreshold;
+  if (codebook) root["codebook"] = {{"fingerprint_file", codebook->file}, {"sha256", codebook->sha256}};
   nlohmann::ordered_json figures = nlohmann::ordered_json::object();
   for (const auto& [name, value] : recordedFigures()) place(figures, name, figureJson(value));
   root["figures"] = figures;
@@ -79,6 +81,6 @@ void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold) 
 #else
 
 // Built without the JSON library: no results.json.
-void writeResultsFile(const config&, std::optional<int>) {}
+void writeResultsFile(const config&, std::optional<int>, const std::optional<codebookFingerprint>&) {}
 
 #endif

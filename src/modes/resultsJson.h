@@ -2,13 +2,17 @@
 
 #include <optional>
 
+#include "setup/codebookFingerprint.h"
 #include "setup/config.h"
 
 // results.json in the working folder, written at the end of a run that
 // finished: the version, the mode, the configuration as read (before any
 // frame changes it), the sample threshold of the signatures (for a mode that
-// builds them) and every figure the frames recorded (src/services/figures.h),
+// builds them), the fingerprint of the codebook that coded the data (when the
+// import left one beside the data file: "codebook": {"fingerprint_file",
+// "sha256"}) and every figure the frames recorded (src/services/figures.h),
 // dotted names as nested objects. Written under a temporary name and renamed,
 // like the published table; a run that stops on an error writes none. A
 // build without the JSON library writes none at all.
-void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold);
+void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold,
+                      const std::optional<codebookFingerprint>& codebook = std::nullopt);

@@ -53,10 +53,10 @@ const char* memoryLimits_outOfMemoryLine(const char* what) {
   const std::size_t limit = memoryLimits_addressSpaceLimit();
   if (limit != 0)
     std::snprintf(line, sizeof line,
-                  "Out of memory while %s: the run needs more than its address-space limit of %zu MB "
+                  "Out of memory while %s: it needs more than the %zu MB of address space that its limit "
                   "(ulimit -v) allows.\n",
                   what, limit >> 20);
   else
-    std::snprintf(line, sizeof line, "Out of memory while %s: the system has no more memory for the run.\n", what);
+    std::snprintf(line, sizeof line, "Out of memory while %s: the system has no more memory to give.\n", what);
   return line;
 }
