@@ -1,6 +1,7 @@
 #include "modes/registry.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "model/publishedTable.h"
 #include "modes/drivers.h"
@@ -136,6 +137,17 @@ void runMode(const modeInfo& info, runContext& context) {
 }
 
 namespace {
+// A real value of conf.txt for a message: as "%g" prints the value read, and,
+// where single precision made it another number, as written with the value
+// read ("1e-46, which single precision reads as 0").
+std::string realText(float value, const std::string& written) {
+  const std::string read = formatText("%g", static_cast<double>(value));
+  char* end = nullptr;
+  const double asWritten = std::strtod(written.c_str(), &end);
+  if (written.empty() || end != written.c_str() + written.size() || formatText("%g", asWritten) == read) return read;
+  return formatText("%s, which single precision reads as %s", written.c_str(), read.c_str());
+}
+
 // The first need of the mode that the inputs do not meet, or empty. Once
 // epsilon and delta are found in range, `threshold` receives the support
 // threshold.
@@ -144,8 +156,8 @@ std::string firstUnmetNeed(const modeInfo& info, const config& conf, const dataS
   if (info.needs.signatures) {
     const std::string problem = sampleSizeProblem(conf.epsilon, conf.delta);
     if (!problem.empty()) {
-      return formatText("File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
-                        static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
+      return formatText("File conf.txt: %s (epsilon %s, delta %s).\n", problem.c_str(),
+                        realText(conf.epsilon, conf.epsilonText).c_str(), realText(conf.delta, conf.deltaText).c_str());
     }
     // Every such mode builds signatures of several attributes from this threshold; below 1
     // every combination of values becomes one, which explodes in time and memory. (The

@@ -158,6 +158,9 @@ TEST(Startup, SampleSizeIsCheckedInAModeThatBuildsSignatures) {
       {"0", "1", "File conf.txt: epsilon must be greater than 0 (epsilon 0, delta 1).\n"},
       {"-0.5", "1", "File conf.txt: epsilon must be greater than 0 (epsilon -0.5, delta 1).\n"},
       {"0.5", "0", "File conf.txt: delta must be greater than 0 (epsilon 0.5, delta 0).\n"},
+      // Positive as written, 0 once read in single precision.
+      {"0.5", "1e-46",
+       "File conf.txt: delta must be greater than 0 (epsilon 0.5, delta 1e-46, which single precision reads as 0).\n"},
       {"0.00001", "0.5",
        "File conf.txt: epsilon and delta give a sample size outside the int range (epsilon 1e-05, delta 0.5).\n"},
   };
