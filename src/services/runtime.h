@@ -22,16 +22,16 @@
 //   progress          the live progress line on standard error
 //   textFormat        printf-style formatting into a string
 //
-// Process-wide state, touched by the main thread only: the figures (one list
-// and one section prefix per process), the registry of result files (the
-// names a fatal stop or an interrupt removes, and the open result streams)
-// and the generator (one sequence per process; the order of draws is the
-// order of the run's steps). None of them takes a lock: worker threads of the
-// parallel linkage solve record no figure, draw no number and open no result
-// file (a fatal stop on a worker only reads the registry, to remove the files
-// as the process ends). What the workers do use is built for it: the progress
-// stream is per thread (progressRedirect), and the live progress line locks
-// its own state.
+// Process-wide state: the figures (one list and one section prefix per
+// process) and the generator (one sequence per process; the order of draws is
+// the order of the run's steps) are touched by the main thread only and take
+// no lock: worker threads of the parallel linkage solve record no figure and
+// draw no number. The registry of result files (the names a fatal stop or a
+// signal removes, and the open result streams) is filled by the main thread
+// and takes a lock of its own, since the signal thread and a worker whose write
+// fails end the run through it. What the workers do use is built for it: the
+// progress stream is per thread (progressRedirect), and the live progress line
+// locks its own state.
 
 // Process-level conventions shared by every driver: result files, fatal stops
 // and time snapshots.
