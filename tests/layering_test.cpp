@@ -1,5 +1,8 @@
 // Includes of src/ point downwards only: a subsystem includes its own folder
 // and the layers below it, and only main.cpp includes the composition layer.
+// The reference forms (a subsystem's reference/ folder, built only for the
+// tests) are included by no file of the run, and each says so on its first
+// line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,13 +30,6 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup", "services"}},
 };
 
-// Deliberate exceptions, as (including file, included file): the
-// largest-group figures of the top-down report use the binomial coefficient
-// of the possible worlds.
-const std::set<std::pair<std::string, std::string>> kExceptions = {
-    {"evaluate/largestGroups.cpp", "linkage/possWorld.h"},
-};
-
 TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {
   const fs::path src = fs::path(MICROANON_SOURCE_DIR) / "src";
   const std::regex include(R"(^\s*#\s*include\s*"([a-z]+)/([^"]+)\")");
@@ -44,8 +40,13 @@ TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {
     const size_t slash = relative.find('/');
     const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
     ++files;
+    const bool isReference = relative.find("/reference/") != std::string::npos;
     std::ifstream in(entry.path());
     std::string line;
+    if (isReference) {
+      std::getline(in, line);
+      EXPECT_EQ(line.rfind("// Reference only: no run mode uses this;", 0), 0u) << relative;
+    }
     while (std::getline(in, line)) {
       std::smatch m;
       if (!std::regex_search(line, m, include)) continue;
@@ -55,7 +56,10 @@ TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {
         EXPECT_EQ(relative, "main.cpp") << "a source outside every subsystem: " << relative;
         continue;
       }
-      if (target == folder || kExceptions.count({relative, included})) continue;
+      if (included.find("/reference/") != std::string::npos) {
+        EXPECT_TRUE(isReference) << relative << " includes the reference form " << included;
+      }
+      if (target == folder) continue;
       ASSERT_TRUE(kAllowed.count(folder)) << "unknown subsystem folder " << folder;
       EXPECT_TRUE(kAllowed.at(folder).count(target)) << relative << " includes " << included << ", above its layer";
     }

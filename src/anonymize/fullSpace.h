@@ -52,8 +52,10 @@ std::optional<equivalenceClass> chooseBestFinalEqClass(const AllGeneralizationDo
 
 // How each candidate's groups are obtained: from the cached figures of the
 // projected groups (the search's way), or by generalizing a copy of the
-// projected class and reading the members' rows (the literal procedure, kept
-// as the reference the cached way is checked against).
+// projected class and reading the members' rows. The literal evaluation is
+// reference only: no run mode uses it; the tests check the cached way
+// against it, and it stays in the search because it is one branch of the
+// search's own loop.
 enum class candidateEvaluation { cached, literal };
 
 struct fullSpaceOptions {
@@ -93,3 +95,6 @@ fullSpaceOutcome fullSpace_TCloseness(const dataSet& data, const config& conf, c
 fullSpaceOutcome fullSpace_KAlphaAnonymity(const dataSet& data, const config& conf,
                                            const std::vector<genHierarchy>& tables,
                                            const fullSpaceOptions& options = {});
+// The same announced search with any group test (the chosen privacy models).
+fullSpaceOutcome fullSpace_GroupTest(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                                     const groupTest& test, const fullSpaceOptions& options = {});

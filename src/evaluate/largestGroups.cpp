@@ -1,6 +1,6 @@
 #include "evaluate/largestGroups.h"
 
-#include "linkage/possWorld.h"
+#include "model/combinatorics.h"
 #include "services/figures.h"
 
 largestGroups calculateMaxEqClassAndMaxNoOfSenTuple(const equivalenceClass& eqClass) {

@@ -71,9 +71,16 @@ void listingOrder::release(std::size_t bytes) {
   buffered_ -= bytes;
 }
 
-void listingOrder::waitForTurn(std::size_t index) {
+bool listingOrder::waitForTurn(std::size_t index) {
   std::unique_lock<std::mutex> lock(mutex_);
-  turnChanged_.wait(lock, [&] { return turn_ == index; });
+  turnChanged_.wait(lock, [&] { return turn_ == index || cancelled_; });
+  return !cancelled_;
+}
+
+void listingOrder::cancel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = true;
+  turnChanged_.notify_all();
 }
 
 listingOrder::setListing::~setListing() {
@@ -97,7 +104,10 @@ ssize_t listingOrder::setListing::writeRecords(void* cookie, const char* data, s
   }
   if (s.overBudget_ && !s.straight_) {
     // The budget is spent: this set waits for its turn, then writes straight.
-    s.order_->waitForTurn(s.index_);
+    if (!s.order_->waitForTurn(s.index_)) {
+      s.failed_ = true;
+      return 0;
+    }
     if (!s.goStraight()) return 0;
   }
   return static_cast<ssize_t>(size);

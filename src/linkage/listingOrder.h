@@ -47,6 +47,10 @@ class listingOrder {
   // to the next set. False when the buffered records could not be expanded.
   bool emit(setListing& set);
 
+  // The run stops: sets waiting for their turn give up (their writes fail),
+  // so that their workers end.
+  void cancel();
+
   // What the waiting sets hold now, and the most they held at once.
   std::size_t buffered();
   std::size_t mostBuffered();
@@ -57,7 +61,8 @@ class listingOrder {
   // Counts `bytes` more as held; false when they take the sets beyond the budget.
   bool reserve(std::size_t bytes);
   void release(std::size_t bytes);
-  void waitForTurn(std::size_t index);
+  // False when the run was cancelled meanwhile.
+  bool waitForTurn(std::size_t index);
 
   FILE* listing_;
   bool compress_;
@@ -67,6 +72,7 @@ class listingOrder {
   std::size_t turn_ = 0;
   std::size_t buffered_ = 0;
   std::size_t mostBuffered_ = 0;
+  bool cancelled_ = false;
 };
 
 class listingOrder::setListing {

@@ -31,6 +31,7 @@ int runEntry(int argc, const char* const* argv) {
   runOptions options;
   const int status = parseRunOptions(argc, argv, options);
   if (status >= 0) return status;
+  if (options.quiet) beginQuietOutput();
   config conf = take(readConfig("conf.txt"));
   dataSet data = take(readData(conf));
   std::vector<genHierarchy> tables = take(readGen(conf, data));
@@ -46,11 +47,14 @@ int runEntry(int argc, const char* const* argv) {
     return 0;
   }
   if (!info->available()) {
-    std::printf("Mode %d (%s) is not available in this version of microanon.\n", info->mode, info->description);
+    std::fprintf(reportStream(), "Mode %d (%s) is not available in this version of microanon.\n", info->mode,
+                 info->description);
     return 1;
   }
   const inputCheck checked = checkModeInputs(*info, conf, data, tables);
   if (!checked.problem.empty()) fatalMessage("%s", checked.problem.c_str());
+  const std::string optionProblem = checkModeOptions(*info, options, conf, data, tables);
+  if (!optionProblem.empty()) fatalMessage("%s", optionProblem.c_str());
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
   // One run per folder: from here on the names of the folder are this run's.

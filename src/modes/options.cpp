@@ -4,7 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "anonymize/privacyModels.h"
+#include "services/textFormat.h"
 
 namespace {
 
@@ -63,9 +67,58 @@ void addOptions(CLI::App& app, runOptions& options) {
   app.add_flag("--omit-member-lines", options.omitMemberLines,
                "Linkage runs: the violation listing leaves out the member lines of every record's group, which "
                "grow with the square of the group size");
+  app.add_option("--linkage-budget", options.linkageBudget,
+                 "Linkage runs: the work one signature set's system may take (default 50000000); a group beyond it "
+                 "is evaluated in closed form or stops the run. Wins over MICROANON_LINKAGE_BUDGET")
+      ->check(CLI::Range(1LL, runOptions::maxLinkageBudget))
+      ->type_name("N");
+  app.add_option("--privacy-model", options.privacyModels,
+                 "Modes 44 and 52: search the full-domain generalization for this privacy model instead of the "
+                 "greedy t-closeness with t = 0.2; repeat it to combine models (a group must pass all). SPEC is one of "
+                 "k-anonymity:K, distinct-l-diversity:L, entropy-l-diversity:L, recursive-l-diversity:C:L, "
+                 "t-closeness:T, t-closeness-ordered:T, t-closeness-greedy:T, alpha-k:ALPHA:K")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("SPEC")
+      ->check(CLI::Validator(
+          [](std::string& spec) {
+            privacyModel model;
+            std::string problem;
+            return parsePrivacyModel(spec, model, problem) ? std::string() : problem;
+          },
+          "SPEC"));
+  app.add_option("--risk-threshold", options.riskThreshold,
+                 "Anonymizing modes: the re-identification risk above which a published record counts as at risk in "
+                 "the release's measures (default 0.2, records in classes of fewer than 5)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->type_name("R");
+  app.add_flag("--print-measures", options.printMeasures,
+               "Anonymizing modes: also print the release's re-identification risk, utility measures and guarantee "
+               "on standard output (results.json holds them in any case)");
+  app.add_flag("--quiet", options.quiet,
+               "Standard output keeps only the report's summary lines and the message of a fatal error; no "
+               "progress lines");
 }
 
 }  // namespace
+
+std::string applyLinkageBudgetVariable(const char* value, bool optionGiven, long long& budget) {
+  if (value == nullptr || *value == '\0') return {};
+  long long v = 0;
+  bool valid = true;
+  for (const char* c = value; *c; ++c) {
+    if (*c < '0' || *c > '9' || v > runOptions::maxLinkageBudget) {
+      valid = false;
+      break;
+    }
+    v = 10 * v + (*c - '0');
+  }
+  if (!valid || v < 1 || v > runOptions::maxLinkageBudget)
+    return formatText("microanon: MICROANON_LINKAGE_BUDGET: \"%s\" is not a whole number from 1 to %lld\n", value,
+                      runOptions::maxLinkageBudget);
+  if (!optionGiven && v > budget) budget = v;
+  return {};
+}
 
 int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
   CLI::App app(
@@ -76,6 +129,7 @@ int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
   addOptions(app, options);
   try {
     app.parse(argc, argv);
+    options.riskThresholdGiven = app.count("--risk-threshold") > 0;
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return 0;
@@ -84,6 +138,12 @@ int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
     return 0;
   } catch (const CLI::ParseError& e) {
     std::printf("microanon: %s (microanon --help lists the options)\n", e.what());
+    return 1;
+  }
+  const std::string error = applyLinkageBudgetVariable(std::getenv("MICROANON_LINKAGE_BUDGET"),
+                                                       app.count("--linkage-budget") > 0, options.linkageBudget);
+  if (!error.empty()) {
+    std::fputs(error.c_str(), stdout);
     return 1;
   }
   return -1;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "anonymize/privacyModels.h"
+#include "anonymize/tcloseness.h"
 #include "model/publishedTable.h"
 #include "modes/drivers.h"
 #include "services/runtime.h"
@@ -34,7 +36,8 @@ const std::vector<modeInfo> kModes = {
      .files = {"sig.txt"},
      .release = releaseForm::none,
      .needs = {.signatures = true},
-     .run = ass_main},
+     .run = ass_main,
+     .publishes = false},
     {.mode = 41,
      .description = "anatomy with the evaluation report",
      .files = {REPORT_FILES},
@@ -60,7 +63,8 @@ const std::vector<modeInfo> kModes = {
      .files = {REPORT_FILES},
      .release = releaseForm::generalization,
      .needs = kEvaluation,
-     .run = tclose_singleExecution},
+     .run = tclose_singleExecution,
+     .fullDomain = true},
     {.mode = 51,
      .description = "linkage analysis of an injector table",
      .files = {"injector.txt", LINKAGE_FILES},
@@ -73,7 +77,8 @@ const std::vector<modeInfo> kModes = {
      .files = {LINKAGE_FILES},
      .release = releaseForm::generalization,
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
-     .linkage = tclosenessLinkage},
+     .linkage = tclosenessLinkage,
+     .fullDomain = true},
     {.mode = 53,
      .description = "linkage analysis of a top-down table with distortion",
      .files = {"error.txt", LINKAGE_FILES},
@@ -206,4 +211,34 @@ inputCheck checkModeInputs(const modeInfo& info, const config& conf, const dataS
   inputCheck result;
   result.problem = firstUnmetNeed(info, conf, data, tables, result.sampleThreshold);
   return result;
+}
+
+std::string checkModeOptions(const modeInfo& info, const runOptions& options, const config& conf,
+                             const dataSet& data, const std::vector<genHierarchy>& tables) {
+  if (!options.privacyModels.empty() && !info.fullDomain)
+    return formatText("microanon: --privacy-model applies to the full-domain modes 44 and 52; mode %d does not use it.\n",
+                      conf.mode);
+  if ((options.printMeasures || options.riskThresholdGiven) && !info.publishes)
+    return formatText(
+        "microanon: --print-measures and --risk-threshold apply to the modes that publish a release (30, 41 to 44, "
+        "51 to 53); mode %d publishes none.\n",
+        conf.mode);
+  // Every QID hierarchy has a single top value, so the most general
+  // candidate is one group of the whole table; what it fails, every
+  // candidate fails, and the search would end without a release.
+  const std::vector<int> whole = tclose_getWholeDist(data);
+  int noOfSen = 0;
+  for (int code = 0; code < static_cast<int>(whole.size()); ++code)
+    if (isInSensitiveRange(code, conf)) noOfSen += whole[code];
+  for (const std::string& spec : options.privacyModels) {
+    privacyModel model;
+    std::string problem;
+    parsePrivacyModel(spec, model, problem);
+    if (!privacyModelTest(model, whole, tables[data.noOfAttr - 1])(data.noOfTuple, noOfSen, whole.data()))
+      return formatText(
+          "microanon: --privacy-model %s cannot be met: the whole table as one group (the most general "
+          "generalization) fails it.\n",
+          model.spec().c_str());
+  }
+  return {};
 }

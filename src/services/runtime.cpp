@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "services/figures.h"
+#include "services/progress.h"
 #include "services/runEnding.h"
 #include "services/safeFiles.h"
 
@@ -82,12 +83,21 @@ void unlinkLockFile() {
   endWithStatus1();
 }
 
+// The report stream of a quiet run (null: standard output).
+FILE* g_reportStream = nullptr;
+
+// The descriptors of checked standard output and of a quiet run's report stream.
+int g_standardOutput = STDOUT_FILENO;
+int g_reportDescriptor = -1;
+
 // Standard output cannot be written (a closed pipe, a full disk): the run
 // cannot report, so it ends as on any failed write, its line on standard error.
-ssize_t standardOutputWrite(void*, const char* buffer, size_t size) {
+// The cookie is the descriptor written to.
+ssize_t standardOutputWrite(void* cookie, const char* buffer, size_t size) {
+  const int fd = *static_cast<const int*>(cookie);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(STDOUT_FILENO, buffer + done, size - done);
+    const ssize_t n = ::write(fd, buffer + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = n < 0 ? errno : EIO;
@@ -279,14 +289,18 @@ void runEnding_removeFilesFromHandler() {
 }
 
 void runEnding_reportLine(const char* line, bool stdoutLocked) {
+  FILE* const report = reportStream();
   if (!g_stdoutBroken) {
-    if (!stdoutLocked) flockfile(stdout);
-    fflush_unlocked(stdout);  // what the run printed before, so that a log ends with the reason
+    if (!stdoutLocked) flockfile(report);
+    // What the run printed before, so that a log ends with the reason (in a
+    // quiet run standard output goes to the null device).
+    if (report != stdout) std::fflush(stdout);
+    fflush_unlocked(report);
     if (!g_stdoutBroken) {
-      fputs_unlocked(line, stdout);
-      fflush_unlocked(stdout);
+      fputs_unlocked(line, report);
+      fflush_unlocked(report);
     }
-    if (!stdoutLocked) funlockfile(stdout);
+    if (!stdoutLocked) funlockfile(report);
   }
   if (g_stdoutBroken) {
     const ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
@@ -308,7 +322,8 @@ void installCheckedStandardOutput() {
   if (installed) return;
   installed = true;
   std::fflush(stdout);
-  FILE* checked = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, standardOutputWrite, nullptr, nullptr});
+  FILE* checked =
+      fopencookie(&g_standardOutput, "w", cookie_io_functions_t{nullptr, standardOutputWrite, nullptr, nullptr});
   if (!checked) return;  // no memory for a stream: standard output stays unchecked
   // Buffered as the C library buffers standard output: by line on a terminal.
   if (isatty(STDOUT_FILENO) == 1)
@@ -369,11 +384,38 @@ void finishRun() {
   // Standard output is part of the result: a failure to write it now still
   // removes the files (standardOutputWrite).
   std::fflush(stdout);
+  if (g_reportStream) std::fflush(g_reportStream);
   {
     std::lock_guard<std::mutex> lock(g_registry);
     g_resultCount.store(0, std::memory_order_release);  // the results stand
   }
   runEnding_releaseLockFile();
+}
+
+FILE* reportStream() { return g_reportStream ? g_reportStream : stdout; }
+
+void beginQuietOutput() {
+  if (g_reportStream) return;
+  std::fflush(stdout);
+  g_reportDescriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  FILE* stream = g_reportDescriptor >= 0 && null >= 0 ? fopencookie(&g_reportDescriptor, "w",
+                                                                     cookie_io_functions_t{nullptr, standardOutputWrite,
+                                                                                           nullptr, nullptr})
+                                                      : nullptr;
+  if (!stream || dup2(null, STDOUT_FILENO) < 0) {
+    const int error = errno;
+    if (stream) std::fclose(stream);
+    if (g_reportDescriptor >= 0) close(g_reportDescriptor);
+    if (null >= 0) close(null);
+    std::fprintf(stderr, "microanon: --quiet: standard output cannot be silenced (%s); it stays complete.\n",
+                 std::strerror(error));
+    return;
+  }
+  close(null);
+  // A terminal sees each summary line as it comes, as it would on standard output.
+  std::setvbuf(stream, nullptr, isatty(g_reportDescriptor) == 1 ? _IOLBF : _IOFBF, BUFSIZ);
+  g_reportStream = stream;
 }
 
 void fatalExit() {
@@ -384,6 +426,8 @@ void fatalExit() {
 
 void fatalMessage(const char* format, ...) {
   if (!runEnding_claim()) waitForTheEnd();
+  // A quiet run may show the live progress line on the terminal its message goes to.
+  if (g_reportStream) runProgress().clear();
   // Formatted without allocating: the stop may be for want of memory.
   static char line[16384];
   va_list args;

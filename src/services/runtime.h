@@ -95,15 +95,26 @@ std::string resultNameProblem(const std::string& name);
 // folder's lock is released.
 void finishRun();
 
+// The stream of the lines a quiet run keeps: the report's summary lines and
+// the message of a fatal stop. Standard output, until quiet output begins.
+FILE* reportStream();
+
+// Begins quiet output (--quiet), before anything is printed: from here on
+// standard output (descriptor 1) goes to the null device, so that every
+// progress line is dropped, and reportStream() writes to what standard output
+// was, checked as standard output is. When the null device cannot be opened,
+// one line on standard error says so and standard output stays as it is.
+void beginQuietOutput();
+
 // Stops the run after a fatal error: removes every result file this run has
 // created, so that none poses as a result, and exits with status 1. A second
 // failure on another thread meanwhile waits for the first to end the process.
 [[noreturn]] void fatalExit();
 
-// Prints one message line (printf format) and stops as fatalExit does. The line
-// goes after everything standard output holds, which is written out first, so
-// that a log of the run ends with the reason; it goes to standard error when
-// standard output cannot be written.
+// Prints one message line (printf format) to the report stream (standard
+// output) and stops as fatalExit does. The line goes after everything the
+// stream holds, which is written out first, so that a log of the run ends with
+// the reason; it goes to standard error when the stream cannot be written.
 [[noreturn]] void fatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resource usage of the process at one moment: user and system time as

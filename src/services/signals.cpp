@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "services/runEnding.h"
+#include "services/runtime.h"
 
 namespace {
 
@@ -56,12 +57,13 @@ void onEndingSignal(int sig) {
   char line[160];
   std::snprintf(line, sizeof line, "Interrupted by %s; the run's result files are removed.\n", signalName(sig));
   bool locked = false;
-  for (int attempt = 0; attempt < 100 && !(locked = ftrylockfile(stdout) == 0); ++attempt) {
+  FILE* const report = reportStream();
+  for (int attempt = 0; attempt < 100 && !(locked = ftrylockfile(report) == 0); ++attempt) {
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
   if (locked) {
-    runEnding_reportLine(line, true);  // stdout stays locked: nothing follows the line
+    runEnding_reportLine(line, true);  // the stream stays locked: nothing follows the line
   } else {
     const ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
     (void)ignored;

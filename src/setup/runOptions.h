@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The harness's command-line options, as the run's subsystems see them. The
 // defaults are a run without options. The command line is parsed in the
 // composition layer (src/modes/options.cpp), which also describes each option.
@@ -13,6 +16,13 @@ struct runOptions {
   // Linkage runs: every group with two or more possible worlds is evaluated
   // in closed form, not only those beyond the work budget.
   bool closedForm = false;
+  // Linkage runs: the work one signature set's system may take (world
+  // entries, derivative pieces, Jacobian entries), from 1 to
+  // maxLinkageBudget; --linkage-budget sets it, MICROANON_LINKAGE_BUDGET may
+  // only raise it from the default, and the option wins over the variable.
+  static constexpr long long defaultLinkageBudget = 50'000'000;
+  static constexpr long long maxLinkageBudget = 1'000'000'000'000;
+  long long linkageBudget = defaultLinkageBudget;
   // Linkage runs: every record of the violation listing leaves out the lines
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
@@ -21,4 +31,17 @@ struct runOptions {
   // as estimated before the analysis (0: no limit and no check of the free
   // space either).
   unsigned long long maxListingSize = 16ULL << 30;
+  // The privacy models of the full-domain search (modes 44 and 52), one SPEC
+  // each ("k-anonymity:5"); empty for the greedy t-closeness of conf.t.
+  std::vector<std::string> privacyModels;
+  // The re-identification risk above which a published record counts as at
+  // risk (1 / its class size > riskThreshold).
+  double riskThreshold = 0.2;
+  bool riskThresholdGiven = false;  // --risk-threshold was on the command line
+  // The anonymizing modes print the release's measures on standard output.
+  bool printMeasures = false;
+  // Standard output keeps only the report's summary lines and the message of
+  // a fatal stop (the composition layer begins quiet output; the drivers print
+  // those lines to reportStream()).
+  bool quiet = false;
 };

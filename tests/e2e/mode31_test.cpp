@@ -21,16 +21,4 @@ TEST(Mode31, BundledExampleMatchesTheFixture) {
         << f;
 }
 
-TEST(Mode31, UnwritableSigFileStopsWithStatusOne) {
-  scratchDir dir;
-  dir.copyFrom("tests/e2e/fixtures/mode31");
-  std::filesystem::create_directory(dir.path() / "sig.txt");  // a folder cannot take the file
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  // Found at start-up, before any signature is built.
-  EXPECT_EQ(r.output,
-            "Calculating the coverage...\nFile sig.txt is a folder; result files are written only as regular files "
-            "of their own, so it is left as it is.\n");
-}
-
 }  // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/harness.h"
 
 namespace {
@@ -111,26 +109,6 @@ TEST(Mode41, StartUpRejectsWhatTheFiguresCannotHandle) {
     // Rejected before the report starts: nothing but the coverage line comes first.
     EXPECT_EQ(r.output, "Calculating the coverage...\n" + c.message) << c.what;
     for (const char* file : kResultFiles) EXPECT_FALSE(dir.exists(file)) << c.what << ": " << file;
-  }
-}
-
-// A result name held by a folder is found at start-up, before anything is
-// computed or written.
-TEST(Mode41, ResultFileThatCannotBeCreatedStopsTheRunAndLeavesNoResultFile) {
-  for (const char* file : {"debug.txt", "error.txt", "time.txt"}) {
-    const std::string name = file;
-    scratchDir dir;
-    dir.copyFrom(kFixture);
-    std::filesystem::create_directory(dir.path() / name);  // a folder cannot take the file
-    const commandResult r = runHarness(dir);
-    EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.output, "Calculating the coverage...\nFile " + name +
-                            " is a folder; result files are written only as regular files of their own, so it is "
-                            "left as it is.\n");
-    for (const char* other : kResultFiles)
-      if (std::string(other) != name) {
-        EXPECT_FALSE(dir.exists(other)) << name << ": " << other << " left behind";
-      }
   }
 }
 

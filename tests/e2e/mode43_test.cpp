@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/harness.h"
 
 namespace {
@@ -65,28 +63,6 @@ TEST(Mode43, StartUpRejectsConfidencesOutsideTheirRanges) {
     dir.write("conf.txt", confWithConfidences("43", rule, "0.9"));
     EXPECT_EQ(runHarness(dir).status, 0) << rule;
   }
-}
-
-TEST(Mode43, InjectorFileThatCannotBeCreatedStopsTheRun) {
-  scratchDir dir;
-  dir.copyFrom(kFixture);
-  std::filesystem::create_directory(dir.path() / "injector.txt");  // a folder cannot take the file
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.output, "Calculating the coverage...\nFile injector.txt is a folder; result files are written only as regular files of their own, so it is left as it is.\n");
-  for (const char* file : {"debug.txt", "error.txt", "time.txt"}) EXPECT_FALSE(dir.exists(file)) << file;
-}
-
-// A debug.txt that cannot be written stops the run before the injector runs
-// (and so before it writes injector.txt).
-TEST(Mode43, DebugFileThatCannotBeCreatedStopsTheRunBeforeTheInjector) {
-  scratchDir dir;
-  dir.copyFrom(kFixture);
-  std::filesystem::create_directory(dir.path() / "debug.txt");
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.output, "Calculating the coverage...\nFile debug.txt is a folder; result files are written only as regular files of their own, so it is left as it is.\n");
-  EXPECT_FALSE(dir.exists("injector.txt"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What a run leaves behind when it cannot finish: a result file that cannot be
-// written, or an interrupt part-way. Either way no file of the run may remain
-// to pose as a result; files of an earlier run stay unless this run had
-// already replaced them.
+// created or written, or an interrupt part-way. Either way no file of the run
+// may remain to pose as a result; files of an earlier run stay unless this run
+// had already replaced them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,66 @@ TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRuns
       EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
     EXPECT_FALSE(present(dir, ".microanon.lock"));
   }
+}
+
+// The fixture's expected standard output up to the first place where `text`
+// stands, without it.
+std::string expectedStdoutBefore(const std::string& fixture, const std::string& text) {
+  const std::string all = readSourceFile(fixture + "/expected_stdout.txt");
+  const size_t at = all.find(text);
+  EXPECT_NE(at, std::string::npos) << fixture << ": " << text;
+  return all.substr(0, at);
+}
+
+// Every file and folder below the folder, by its relative path.
+std::set<std::string> entriesOf(const scratchDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+    names.insert(fs::relative(e.path(), dir.path()).string());
+  return names;
+}
+
+// A result name held by a folder is refused at start-up, before anything is
+// computed or written, with one line naming it; the folder holds just what it
+// held before the run. (The published table's folder that does not exist is
+// only found where the table is opened: the run prints everything up to that
+// point, then the one line, and removes the files it had created.)
+TEST(ResultFiles, AResultFileThatCannotBeCreatedStopsTheRunAndLeavesNoResultFile) {
+  const std::string m30 = "tests/e2e/fixtures/mode30-small", m31 = "tests/e2e/fixtures/mode31",
+                    m41 = "tests/e2e/fixtures/mode41-hand", m42 = "tests/e2e/fixtures/mode42-hand",
+                    m43 = "tests/e2e/fixtures/mode43-hand", m44 = "tests/e2e/fixtures/mode44-hand",
+                    m51 = "tests/e2e/fixtures/mode51-hand", m52 = "tests/e2e/fixtures/mode52-hand",
+                    m53 = "tests/e2e/fixtures/mode53-small";
+  const std::pair<std::string, std::string> folders[] = {
+      {m30, "violate.txt"}, {m31, "sig.txt"},      {m41, "debug.txt"},   {m41, "error.txt"},
+      {m41, "time.txt"},    {m42, "error.txt"},    {m43, "injector.txt"}, {m43, "debug.txt"},
+      {m44, "debug.txt"},   {m51, "injector.txt"}, {m52, "violate.txt"}, {m53, "violate.txt"},
+      {m41, "results.json"},
+  };
+  for (const auto& [fixture, file] : folders) {
+    SCOPED_TRACE(fixture + " " + file);
+    scratchDir dir;
+    dir.copyFrom(fixture);
+    fs::create_directory(dir.path() / file);  // a folder cannot take the file
+    const std::set<std::string> before = entriesOf(dir);
+    const commandResult r = runHarness(dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "Calculating the coverage...\nFile " + file +
+                            " is a folder; result files are written only as regular files of their own, so it is "
+                            "left as it is.\n");
+    EXPECT_EQ(entriesOf(dir), before);
+  }
+  scratchDir dir;
+  dir.copyFrom(m41);
+  std::string conf = dir.read("conf.txt");
+  conf.replace(conf.find("output.txt"), 10, "missing/output.txt");
+  dir.write("conf.txt", conf);
+  const std::set<std::string> before = entriesOf(dir);
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(maskTimes(r.output),
+            expectedStdoutBefore(m41, "Generating predicates...") + "File missing/output.txt cannot be opened!\n");
+  EXPECT_EQ(entriesOf(dir), before);
 }
 
 // Starts the harness in the folder, its standard output and error into
@@ -193,7 +254,7 @@ TEST(ResultFiles, AClosedStandardOutputEndsTheRunAsAFailedWrite) {
     const commandResult r = runIn(dir.path(), std::string("{ '") + MICROANON_BIN +
                                                   "' 2> stderr.log; echo $? > status.txt; } | true; cat status.txt");
     EXPECT_EQ(r.output, "1\n");
-    EXPECT_EQ(dir.read("stderr.log").find("Standard output cannot be written: Broken pipe.\n"), 0u)
+    EXPECT_EQ(lastLine(dir.read("stderr.log")), "Standard output cannot be written: Broken pipe.")
         << dir.read("stderr.log");
     for (const std::string& name : c.results) EXPECT_FALSE(present(dir, name)) << name;
     EXPECT_FALSE(present(dir, ".microanon.lock"));

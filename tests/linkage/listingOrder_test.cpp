@@ -9,21 +9,9 @@
 #include <vector>
 
 #include "services/gzipStream.h"
+#include "support/capturedStream.h"
 
 namespace {
-
-// An in-memory stream whose contents are taken on close.
-struct memoryFile {
-  char* buffer = nullptr;
-  size_t length = 0;
-  FILE* stream = open_memstream(&buffer, &length);
-  std::string close() {
-    std::fclose(stream);
-    std::string s(buffer, length);
-    std::free(buffer);
-    return s;
-  }
-};
 
 // The lines set `set` writes: many, varied enough that compression keeps a
 // good part of them.
@@ -47,10 +35,10 @@ TEST(ListingOrder, SetsWrittenSideBySideLeaveInSetOrderWithinTheBudget) {
   const int sets = 6;
   for (const budgetCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.compress) + " " + std::to_string(c.budget));
-    memoryFile listing;
+    capturedStream listing;
     std::string expected;
     {
-      listingOrder order(listing.stream, c.compress, c.budget);
+      listingOrder order(listing.stream(), c.compress, c.budget);
       std::deque<listingOrder::setListing> slots(sets);
       std::vector<std::thread> writers;
       std::vector<bool> closedOk(sets, false);
@@ -74,12 +62,9 @@ TEST(ListingOrder, SetsWrittenSideBySideLeaveInSetOrderWithinTheBudget) {
       // Beyond the budget by at most one compressed chunk per set.
       EXPECT_LE(order.mostBuffered(), c.budget + sets * 64 * 1024);
     }
-    std::string written = listing.close();
-    if (c.compress) {
-      memoryFile plain;
-      EXPECT_TRUE(gunzipTo(written.data(), written.size(), plain.stream));
-      written = plain.close();
-    }
+    std::string written = listing.text();
+    if (c.compress)
+      written = printedBy([&](FILE* plain) { EXPECT_TRUE(gunzipTo(written.data(), written.size(), plain)); });
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
   }
@@ -87,9 +72,9 @@ TEST(ListingOrder, SetsWrittenSideBySideLeaveInSetOrderWithinTheBudget) {
 
 // A set that writes nothing adds nothing and still passes the turn on.
 TEST(ListingOrder, ASetWithoutRecordsPassesTheTurnOn) {
-  memoryFile listing;
+  capturedStream listing;
   {
-    listingOrder order(listing.stream, false, 0);
+    listingOrder order(listing.stream(), false, 0);
     listingOrder::setListing empty, full;
     FILE* none = order.open(empty, 0);
     FILE* some = order.open(full, 1);
@@ -102,7 +87,7 @@ TEST(ListingOrder, ASetWithoutRecordsPassesTheTurnOn) {
     writer.join();
     EXPECT_TRUE(order.emit(full));
   }
-  EXPECT_EQ(listing.close(), "a record\n");
+  EXPECT_EQ(listing.text(), "a record\n");
 }
 
 }  // namespace

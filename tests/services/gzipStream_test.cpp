@@ -5,49 +5,37 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/capturedStream.h"
+
 namespace {
 
-// An in-memory stream whose contents are taken on close.
-struct memoryFile {
-  char* buffer = nullptr;
-  size_t length = 0;
-  FILE* stream = open_memstream(&buffer, &length);
-  std::string close() {
-    std::fclose(stream);
-    std::string s(buffer, length);
-    std::free(buffer);
-    return s;
-  }
-};
-
 std::string gunzip(const std::string& data, bool& ok) {
-  memoryFile out;
-  ok = gunzipTo(data.data(), data.size(), out.stream);
-  return out.close();
+  return printedBy([&](FILE* out) { ok = gunzipTo(data.data(), data.size(), out); });
 }
 
 TEST(GzipStream, MembersWrittenInTurnDecompressToTheirConcatenation) {
-  memoryFile target;
+  capturedStream target;
   for (int part = 0; part < 3; ++part) {
-    FILE* member = openGzipMember(target.stream, part == 1 ? 1 : -1);
+    FILE* member = openGzipMember(target.stream(), part == 1 ? 1 : -1);
     ASSERT_NE(member, nullptr);
     if (part != 2) {  // the last member receives nothing and adds nothing
       for (int i = 0; i < 20000; ++i) {
         std::fprintf(member, "  prob. = %.10f\n", i * 0.001);
       }
     }
-    const long before = std::ftell(target.stream);
+    const long before = std::ftell(target.stream());
     EXPECT_EQ(std::fclose(member), 0);
     if (part == 2) {
-      EXPECT_EQ(std::ftell(target.stream), before);
+      EXPECT_EQ(std::ftell(target.stream()), before);
     }
   }
-  const std::string compressed = target.close();
+  const std::string compressed = target.text();
   // The same text, formatted directly.
   std::string expected;
   char line[64];
@@ -63,11 +51,11 @@ TEST(GzipStream, MembersWrittenInTurnDecompressToTheirConcatenation) {
 }
 
 TEST(GzipStream, IncompleteOrForeignDataIsRejected) {
-  memoryFile target;
-  FILE* member = openGzipMember(target.stream);
+  capturedStream target;
+  FILE* member = openGzipMember(target.stream());
   std::fputs("a line of the listing\n", member);
   std::fclose(member);
-  const std::string compressed = target.close();
+  const std::string compressed = target.text();
   bool ok = true;
   gunzip(compressed.substr(0, compressed.size() - 3), ok);
   EXPECT_FALSE(ok);
@@ -80,34 +68,34 @@ TEST(GzipStream, IncompleteOrForeignDataIsRejected) {
 // Data fed in parts of any size decompress as the whole does, and data that
 // stop anywhere inside a member (even right after its header) are incomplete.
 TEST(GzipStream, AnInflaterFedInPartsGivesTheWholeAndSeesWhereMembersEnd) {
-  memoryFile target;
+  capturedStream target;
   std::string expected;
   for (int part = 0; part < 2; ++part) {
-    FILE* member = openGzipMember(target.stream);
+    FILE* member = openGzipMember(target.stream());
     for (int i = 0; i < 3000; ++i) {
       std::fprintf(member, "    Member %d. id=%d\n", i, part);
       expected += "    Member " + std::to_string(i) + ". id=" + std::to_string(part) + "\n";
     }
     std::fclose(member);
   }
-  const std::string compressed = target.close();
+  const std::string compressed = target.text();
   for (const size_t step : {size_t{1}, size_t{7}, size_t{4096}, compressed.size()}) {
     SCOPED_TRACE(step);
-    memoryFile out;
-    gzipInflater inflater(out.stream);
-    for (size_t at = 0; at < compressed.size(); at += step)
-      ASSERT_TRUE(inflater.feed(compressed.data() + at, std::min(step, compressed.size() - at)));
-    EXPECT_TRUE(inflater.finish());
-    std::fflush(out.stream);
-    EXPECT_EQ(out.close(), expected);
+    const std::string whole = printedBy([&](FILE* out) {
+      gzipInflater inflater(out);
+      for (size_t at = 0; at < compressed.size(); at += step)
+        ASSERT_TRUE(inflater.feed(compressed.data() + at, std::min(step, compressed.size() - at)));
+      EXPECT_TRUE(inflater.finish());
+    });
+    EXPECT_EQ(whole, expected);
   }
   for (const size_t cut : {size_t{10}, size_t{11}, compressed.size() / 2}) {
     SCOPED_TRACE(cut);
-    memoryFile out;
-    gzipInflater inflater(out.stream);
-    inflater.feed(compressed.data(), cut);
-    EXPECT_FALSE(inflater.finish());
-    out.close();
+    printedBy([&](FILE* out) {
+      gzipInflater inflater(out);
+      inflater.feed(compressed.data(), cut);
+      EXPECT_FALSE(inflater.finish());
+    });
   }
 }
 

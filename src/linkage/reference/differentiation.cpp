@@ -1,4 +1,5 @@
-#include "linkage/differentiation.h"
+// Reference only: no run mode uses this; the tests check the flat system against the equation trees built on it.
+#include "linkage/reference/differentiation.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,5 @@
-#include "linkage/term.h"
+// Reference only: no run mode uses this; the tests check the flat system against the equation trees built on it.
+#include "linkage/reference/term.h"
 
 #include <cstdio>
 

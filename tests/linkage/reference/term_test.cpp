@@ -1,4 +1,4 @@
-#include "linkage/term.h"
+#include "linkage/reference/term.h"
 
 #include <gtest/gtest.h>
 

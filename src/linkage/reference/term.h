@@ -1,3 +1,4 @@
+// Reference only: no run mode uses this; the tests check the flat system against the equation trees built on it.
 #pragma once
 
 // Symbolic expressions in numbered probability variables.

@@ -1,3 +1,4 @@
+// Reference only: no run mode uses this; the tests check the flat system against the equation trees built on it.
 #pragma once
 
 // Symbolic differentiation of the expression shapes the equation systems are
@@ -13,7 +14,7 @@
 
 #include <memory>
 
-#include "linkage/term.h"
+#include "linkage/reference/term.h"
 
 // Derivative of t with respect to variable v, dispatched by shape: a single
 // literal by the literal rule, otherwise by the first operator code (+ or -:

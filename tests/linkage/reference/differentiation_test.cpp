@@ -1,4 +1,4 @@
-#include "linkage/differentiation.h"
+#include "linkage/reference/differentiation.h"
 
 #include <gtest/gtest.h>
 
