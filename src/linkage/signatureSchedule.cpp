@@ -170,7 +170,7 @@ class parallelRun {
   allocatorTuning allocator_;  // before the pool, so that it is put back after the workers end
   listingOrder order_;         // before the pool: the workers write through it
   memoryGate gate_;
-  std::deque<setJob> jobs_;    // stable addresses; the oldest not yet emitted first
+  std::deque<setJob> jobs_;  // stable addresses; the oldest not yet emitted first
   std::size_t emitted_ = 0;
   std::size_t submitted_ = 0;
   orderedPool pool_;  // last: its workers end before what they use goes

@@ -46,6 +46,10 @@ std::string sensitiveTablePath(const std::string& outputFile);
 std::string publishedTableProblem(const config& conf, publicationVariant::layout form, int mode,
                                   const std::vector<std::string>& resultFiles);
 
+// The labelled form of a published table beside it: "-labelled" inserted as
+// sensitiveTablePath inserts "-sensitive": output.txt -> output-labelled.txt.
+std::string labelledTablePath(const std::string& tablePath);
+
 // Writes the release to conf.outputFile (and the sensitive table beside it),
 // each under a temporary name renamed into place when complete, or straight
 // into a device or FIFO (publishedTableProblem has been asked at start-up).

@@ -288,6 +288,18 @@ void runEnding_removeFilesFromHandler() {
   if (fd >= 0) unlink(g_lockPath);
 }
 
+namespace {
+// Standard error is the same open file as the report stream (both on one
+// terminal, or 2>&1 into one log): a fatal message then appears once.
+bool stderrIsReport() {
+  const int report = g_reportStream ? g_reportDescriptor : g_standardOutput;
+  struct stat out {
+  }, err{};
+  if (fstat(report, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+}  // namespace
+
 void runEnding_reportLine(const char* line, bool stdoutLocked) {
   FILE* const report = reportStream();
   if (!g_stdoutBroken) {
@@ -302,10 +314,19 @@ void runEnding_reportLine(const char* line, bool stdoutLocked) {
     }
     if (!stdoutLocked) funlockfile(report);
   }
-  if (g_stdoutBroken) {
+  if (g_stdoutBroken || !stderrIsReport()) {
     const ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
     (void)ignored;
   }
+}
+
+void printFatalLine(const char* text) { runEnding_reportLine(text); }
+
+bool isResultFile(const std::string& name) {
+  const int n = g_resultCount.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i)
+    if (name == g_resultNames[i]) return true;
+  return false;
 }
 
 bool runEnding_standardOutputBroken() { return g_stdoutBroken; }
@@ -399,10 +420,10 @@ void beginQuietOutput() {
   std::fflush(stdout);
   g_reportDescriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  FILE* stream = g_reportDescriptor >= 0 && null >= 0 ? fopencookie(&g_reportDescriptor, "w",
-                                                                     cookie_io_functions_t{nullptr, standardOutputWrite,
-                                                                                           nullptr, nullptr})
-                                                      : nullptr;
+  FILE* stream =
+      g_reportDescriptor >= 0 && null >= 0
+          ? fopencookie(&g_reportDescriptor, "w", cookie_io_functions_t{nullptr, standardOutputWrite, nullptr, nullptr})
+          : nullptr;
   if (!stream || dup2(null, STDOUT_FILENO) < 0) {
     const int error = errno;
     if (stream) std::fclose(stream);

@@ -90,6 +90,9 @@ void registerResultFile(const std::string& name);
 // stands there. For the start-up check of a run's result names.
 std::string resultNameProblem(const std::string& name);
 
+// Whether the run has created (or registered) a result file of this name.
+bool isResultFile(const std::string& name);
+
 // The run has finished: closes what is still open, writes out standard output,
 // and from then on the result files stand (nothing removes them any more); the
 // folder's lock is released.
@@ -111,10 +114,16 @@ void beginQuietOutput();
 // failure on another thread meanwhile waits for the first to end the process.
 [[noreturn]] void fatalExit();
 
-// Prints one message line (printf format) to the report stream (standard
-// output) and stops as fatalExit does. The line goes after everything the
-// stream holds, which is written out first, so that a log of the run ends with
-// the reason; it goes to standard error when the stream cannot be written.
+// Prints a fatal message where a run's messages go: to the report stream
+// (standard output), after everything that stream holds, which is written out
+// first, so that a log of the run ends with the reason; and to standard error
+// as well, so that it reaches the terminal when standard output goes to a log
+// (not a second time when both are the same file). Only standard error when
+// standard output cannot be written. The one path of every fatal line.
+void printFatalLine(const char* text);
+
+// Prints one message line (printf format) as printFatalLine does and stops as
+// fatalExit does.
 [[noreturn]] void fatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resource usage of the process at one moment: user and system time as

@@ -31,6 +31,10 @@ struct runOptions {
   // as estimated before the analysis (0: no limit and no check of the free
   // space either).
   unsigned long long maxListingSize = 16ULL << 30;
+  // The seed of the run's generator (the query workload, distortion): with
+  // `seeded` false the unseeded sequence, which is that of seed 1.
+  bool seeded = false;
+  unsigned seed = 1;
   // The privacy models of the full-domain search (modes 44 and 52), one SPEC
   // each ("k-anonymity:5"); empty for the greedy t-closeness of conf.t.
   std::vector<std::string> privacyModels;

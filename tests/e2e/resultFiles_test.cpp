@@ -118,10 +118,9 @@ TEST(ResultFiles, AResultFileThatCannotBeCreatedStopsTheRunAndLeavesNoResultFile
                     m51 = "tests/e2e/fixtures/mode51-hand", m52 = "tests/e2e/fixtures/mode52-hand",
                     m53 = "tests/e2e/fixtures/mode53-small";
   const std::pair<std::string, std::string> folders[] = {
-      {m30, "violate.txt"}, {m31, "sig.txt"},      {m41, "debug.txt"},   {m41, "error.txt"},
-      {m41, "time.txt"},    {m42, "error.txt"},    {m43, "injector.txt"}, {m43, "debug.txt"},
-      {m44, "debug.txt"},   {m51, "injector.txt"}, {m52, "violate.txt"}, {m53, "violate.txt"},
-      {m41, "results.json"},
+      {m30, "violate.txt"}, {m31, "sig.txt"},      {m41, "debug.txt"},    {m41, "error.txt"}, {m41, "time.txt"},
+      {m42, "error.txt"},   {m43, "injector.txt"}, {m43, "debug.txt"},    {m44, "debug.txt"}, {m51, "injector.txt"},
+      {m52, "violate.txt"}, {m53, "violate.txt"},  {m41, "results.json"},
   };
   for (const auto& [fixture, file] : folders) {
     SCOPED_TRACE(fixture + " " + file);

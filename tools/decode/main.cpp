@@ -52,9 +52,12 @@ bool recordedFingerprint(const std::string& resultsPath, std::string& sha256, st
     error = resultsPath + ": not a results.json of the harness (not JSON)";
     return false;
   }
-  if (results.is_object() && results.contains("codebook") && results["codebook"].is_object() &&
-      results["codebook"].contains("sha256") && results["codebook"]["sha256"].is_string())
-    sha256 = results["codebook"]["sha256"].get<std::string>();
+  try {
+    const nlohmann::json::json_pointer at("/provenance/codebook/sha256");
+    if (results.contains(at) && results[at].is_string()) sha256 = results[at].get<std::string>();
+  } catch (const nlohmann::json::exception&) {
+    // a results.json of another shape records no fingerprint
+  }
   return true;
 #else
   error = resultsPath + ": this build reads no results.json (it was built without the JSON library)";
