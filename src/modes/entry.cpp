@@ -1,5 +1,7 @@
 #include "modes/entry.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "services/random.h"
 #include "services/runLock.h"
 #include "services/runtime.h"
+#include "services/safeFiles.h"
 #include "services/sha256.h"
 #include "services/signals.h"
 #include "services/stagedResultFile.h"
@@ -139,9 +142,12 @@ int writeConfFolder(const study& s, const importedTable& imported, const std::st
     for (const fs::path& t : temporaries) fs::remove(t, ignored);
   };
   for (const auto& [name, content] : files) {
-    const fs::path temporary = fs::path(dir) / ("." + name + ".partial");
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f) temporaries.push_back(temporary);
+    // A fresh name of its own, created exclusively: never a file or link that was there.
+    std::string temporary;
+    const int fd = createTemporaryBeside((fs::path(dir) / ("." + name)).string(), temporary);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f && fd >= 0) close(fd);
+    if (fd >= 0) temporaries.push_back(temporary);
     const bool written = f && std::fwrite(content.data(), 1, content.size(), f) == content.size();
     if (!f || std::fclose(f) != 0 || !written) {
       removeTemporaries();

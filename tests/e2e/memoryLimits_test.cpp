@@ -14,6 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A sanitizer reserves terabytes of address space for its shadow memory, so a
+// sanitized harness cannot start under these limits at all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::vector<std::string> kLinkageFiles = {"debug.txt",  "violate.txt",          "violateStat.txt", "time.txt",
                                                 "output.txt", "output-sensitive.txt", "results.json"};
 
@@ -43,6 +51,7 @@ struct capCase {
 };
 
 TEST(MemoryLimits, ALinkageRunUnderAnAddressSpaceLimitFinishesOrEndsWithOneLine) {
+  if (kSanitized) GTEST_SKIP() << "a sanitized build cannot run under an address-space limit";
   const capCase cases[] = {
       // Crashed with a segmentation fault in a worker's write to its buffer.
       {"sample", 52, "", 1000000000, "--threads 8 --omit-member-lines"},
@@ -76,6 +85,7 @@ TEST(MemoryLimits, ALinkageRunUnderAnAddressSpaceLimitFinishesOrEndsWithOneLine)
 
 // A field or a line larger than the tools may hold: one line, status 1, nothing written.
 TEST(MemoryLimits, TheToolsEndWithOneLineWhenAFieldDoesNotFit) {
+  if (kSanitized) GTEST_SKIP() << "a sanitized build cannot run under an address-space limit";
   scratchDir dir;
   const std::string huge(160 << 20, 'x');
   dir.write("table.csv", "age;disease\n27;" + huge + "\n");

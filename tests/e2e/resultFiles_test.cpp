@@ -203,19 +203,34 @@ TEST(ResultFiles, EverySignalThatEndsTheRunRemovesItsFilesAndEndsWithOneLine) {
     ASSERT_EQ(kill(pid, c.sig), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), c.sig);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own handler takes a fault over after ours and ends the
+    // process with its report and status 1.
+    if (!c.lineOnStdout && WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else
+#endif
+    {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), c.sig);
+    }
     for (const char* name : {"debug.txt", "violate.txt", ".microanon.lock"}) EXPECT_FALSE(present(dir, name)) << name;
     const std::string log = dir.read(c.lineOnStdout ? "stdout.log" : "stderr.log");
-    const std::string name = std::string(c.sig == SIGHUP    ? "SIGHUP"
-                                         : c.sig == SIGINT  ? "SIGINT"
-                                         : c.sig == SIGTERM ? "SIGTERM"
-                                         : c.sig == SIGUSR1 ? "SIGUSR1"
-                                         : c.sig == SIGALRM ? "SIGALRM"
-                                         : c.sig == SIGSEGV ? "SIGSEGV"
-                                                            : "SIGABRT");
-    EXPECT_NE(lastLine(log).find(name), std::string::npos) << lastLine(log);
-    EXPECT_NE(lastLine(log).find("result files are removed"), std::string::npos) << lastLine(log);
+    const char* const name = c.sig == SIGHUP    ? "SIGHUP"
+                             : c.sig == SIGINT  ? "SIGINT"
+                             : c.sig == SIGTERM ? "SIGTERM"
+                             : c.sig == SIGUSR1 ? "SIGUSR1"
+                             : c.sig == SIGALRM ? "SIGALRM"
+                             : c.sig == SIGSEGV ? "SIGSEGV"
+                                                : "SIGABRT";
+    if (c.lineOnStdout) {
+      EXPECT_EQ(lastLine(log), "Interrupted by " + std::string(name) + "; the run's result files are removed.");
+    } else {
+      // Last, unless a sanitizer's report follows it.
+      EXPECT_NE(log.find("microanon: " + std::string(name) + "; the run's result files are removed.\n"),
+                std::string::npos)
+          << log;
+    }
     if (c.lineOnStdout) {
       // The log is whole up to the line: it starts as every run does.
       EXPECT_EQ(log.rfind("Calculating the coverage...\n", 0), 0u);
