@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <memory>
 
 #include "linkage/closedForm.h"
+#include "linkage/completeSolve.h"
 #include "linkage/memoryGate.h"
 #include "linkage/orderedPool.h"
 #include "setup/figures.h"
@@ -45,15 +47,64 @@ int linkageOutcomes::total() const {
          noSignature;
 }
 
-int linkageOutcomes::solved() const { return converged + inverseFailedInitial + inverseFailedTaken; }
+int linkageOutcomes::solved() const {
+  if (secondPhase) return total() - noSignature - unsolved();
+  return converged + inverseFailedInitial + inverseFailedTaken;
+}
+
+int linkageOutcomes::withoutSolution() const { return total() - noSignature - solved(); }
+
+int linkageOutcomes::solvedBySecondPhase() const {
+  int n = 0;
+  for (int k : solvedAfter) n += k;
+  return n;
+}
+
+int linkageOutcomes::unsolved() const {
+  int n = 0;
+  for (int k : unsolvedAfter) n += k;
+  return n;
+}
 
 std::string linkageOutcomes_summary(const linkageOutcomes& o) {
-  return formatText(
-      "Signature sets: %d, solved %d; converged %d, iteration limit %d, diverged %d, inverse failed %d "
-      "(initial point taken %d, current point taken %d, refused %d), no signature %d\n",
-      o.total(), o.solved(), o.converged, o.iterationLimit, o.diverged,
-      o.inverseFailedInitial + o.inverseFailedTaken + o.inverseFailedRefused, o.inverseFailedInitial,
-      o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature);
+  if (!o.secondPhase) {
+    std::string line = formatText(
+        "Signature sets: %d, solved %d; converged %d, iteration limit %d, diverged %d, inverse failed %d "
+        "(initial point taken %d, current point taken %d, refused %d), no signature %d; converged points breaking "
+        "the sign condition %d",
+        o.total(), o.solved(), o.converged, o.iterationLimit, o.diverged,
+        o.inverseFailedInitial + o.inverseFailedTaken + o.inverseFailedRefused, o.inverseFailedInitial,
+        o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature, o.signConditionBroken);
+    if (const int without = o.withoutSolution(); without > 0)
+      line += formatText("; %d %s without a solution (--complete-solve solves %s with a second phase)", without,
+                         without == 1 ? "set" : "sets", without == 1 ? "it" : "them");
+    return line + "\n";
+  }
+  auto solvedAt = [&o](newtonOutcome k) { return o.solvedAfter[static_cast<int>(k)]; };
+  auto unsolvedAt = [&o](newtonOutcome k) { return o.unsolvedAfter[static_cast<int>(k)]; };
+  struct row {
+    const char* name;
+    int sets, solved, unsolved;
+  };
+  using k = newtonOutcome;
+  const row rows[] = {
+      {"converged, sign condition met", o.converged - o.signConditionBroken, 0, 0},
+      {"converged, sign condition broken", o.signConditionBroken, solvedAt(k::converged), unsolvedAt(k::converged)},
+      {"iteration limit", o.iterationLimit, solvedAt(k::iterationLimit), unsolvedAt(k::iterationLimit)},
+      {"diverged", o.diverged, solvedAt(k::diverged), unsolvedAt(k::diverged)},
+      {"inverse failed, point taken", o.inverseFailedInitial + o.inverseFailedTaken,
+       solvedAt(k::inverseFailedInitial) + solvedAt(k::inverseFailedTaken),
+       unsolvedAt(k::inverseFailedInitial) + unsolvedAt(k::inverseFailedTaken)},
+      {"inverse failed, point refused", o.inverseFailedRefused, solvedAt(k::inverseFailedRefused),
+       unsolvedAt(k::inverseFailedRefused)},
+  };
+  std::string text = formatText("Signature sets: %d, solved %d (second phase %d), unsolved %d, no signature %d\n",
+                                o.total(), o.solved(), o.solvedBySecondPhase(), o.unsolved(), o.noSignature);
+  text += formatText("  %-34s %6s %6s %13s %9s\n", "first-phase outcome", "sets", "kept", "second phase", "unsolved");
+  for (const row& r : rows)
+    text += formatText("  %-34s %6d %6d %13d %9d\n", r.name, r.sets, r.sets - r.solved - r.unsolved, r.solved,
+                       r.unsolved);
+  return text;
 }
 
 void violateStatistics_update(violateStatistics& stats, const std::vector<linkedTuple>& records) {
@@ -233,11 +284,23 @@ std::string setName(int size, int index, const sigGroup& signatures) {
 struct setOutcome {
   bool hasSignature = false;
   newtonOutcome outcome = newtonOutcome::iterationLimit;
+  int iterations = 0;
+  // The first phase's point is a root meeting the sign condition.
+  bool firstPhaseSound = false;
+  // The set went to the second phase, and how that ended.
+  bool secondPhase = false;
+  completeSolveResult second;
+  double residual = 0;  // max |F(s, v)| / N(s) at the set's final point, in double precision
+  bool signCondition = false;
+  std::vector<double> point;  // the final point (the last one reached when unsolved)
+  std::vector<double> firstPhasePoint;  // the first phase's point, when the second phase replaced it
   std::string error;                  // the work budget was exceeded: the run stops here
   std::vector<int> closedFormGroups;  // the groups evaluated in closed form
   bool solved = false;
   double absolute = 0, relative = 0;
   std::vector<linkedTuple> records;  // as the totals take them: the listing is already written
+  int size = 0;
+  std::string attributes;  // the set's attributes, e.g. "0,3"
 };
 
 // From this group size on, a run with member lines in its listing is warned.
@@ -250,6 +313,7 @@ struct linkageInputs {
   float threshold;
   linkageBudget budget;
   bool withMemberLines;
+  bool secondPhase;  // --complete-solve
   memoryGate* gate = nullptr;  // told when a set's system is built, when sets run side by side
 };
 
@@ -310,6 +374,13 @@ void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatur
   }
 }
 
+double residualAt(likelihoodSystem& system, const std::vector<float>& point) {
+  const std::vector<double> x(point.begin(), point.end());
+  std::vector<double> f(x.size());
+  if (!system.evaluate(x.data(), f.data(), nullptr)) return std::numeric_limits<double>::quiet_NaN();
+  return system.residual(f.data());
+}
+
 // Solves one signature set over `groups` (only read, so that sets can be
 // solved side by side), writing the progress lines to the calling thread's
 // progress stream and the records to `violateFile`.
@@ -327,6 +398,11 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   } notice{in.gate};
   if (signatures.count() == 0) return result;
   result.hasSignature = true;
+  result.size = size;
+  for (int a : signatures.items[0].dimNo) {
+    if (!result.attributes.empty()) result.attributes += ',';
+    result.attributes += std::to_string(a);
+  }
   FILE* out = progressStream();
   std::fprintf(out, "Creating tuple map signature...\n");
   // A member's signature in this set is read from the map (tuple id ->
@@ -346,8 +422,31 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   result.closedFormGroups = system.closedFormGroups();
   const newtonResult newton = compiledNewton(system, initial);
   result.outcome = newton.outcome;
-  if (!newton.solution) return result;
-  const std::vector<float>& solution = *newton.solution;
+  result.iterations = newton.iterations;
+  // The first phase's point checked in double precision: is it a root, and
+  // the likelihood's optimum?
+  likelihoodSystem likelihood(groups, signatures, tupleMap);
+  if (newton.solution) {
+    const completeSolveResult check = completeSolve_checkPoint(likelihood, *newton.solution);
+    result.firstPhaseSound = check.solved && check.signCondition;
+    result.signCondition = result.firstPhaseSound;
+    result.residual = residualAt(likelihood, *newton.solution);
+    result.point.assign(newton.solution->begin(), newton.solution->end());
+  }
+  std::vector<float> solution;
+  if (in.secondPhase && !result.firstPhaseSound) {
+    result.secondPhase = true;
+    result.second = completeSolve_solve(likelihood, initial);
+    result.residual = result.second.residual;
+    result.signCondition = result.second.signCondition;
+    result.firstPhasePoint = std::move(result.point);
+    result.point = result.second.point;
+    if (!result.second.solved) return result;
+    solution.assign(result.second.point.begin(), result.second.point.end());
+  } else {
+    if (!newton.solution) return result;
+    solution = *newton.solution;
+  }
   result.solved = true;
   result.absolute = violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), in.a, result.relative);
   std::fprintf(out, " Finding Violated tuples from no signatures...");
@@ -359,6 +458,46 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   return result;
 }
 
+const char* outcomeName(newtonOutcome outcome) {
+  switch (outcome) {
+    case newtonOutcome::converged:
+      return "converged";
+    case newtonOutcome::iterationLimit:
+      return "iteration_limit";
+    case newtonOutcome::diverged:
+      return "diverged";
+    case newtonOutcome::inverseFailedInitial:
+      return "inverse_failed_initial";
+    case newtonOutcome::inverseFailedTaken:
+      return "inverse_failed_taken";
+    case newtonOutcome::inverseFailedRefused:
+      return "inverse_failed_refused";
+  }
+  return "";
+}
+
+// A set's entry in the list of results.json.
+figureEntry listEntry(const setOutcome& set) {
+  figureEntry e;
+  e.emplace_back("size", static_cast<long long>(set.size));
+  e.emplace_back("attributes", set.attributes);
+  e.emplace_back("first_phase", std::string(outcomeName(set.outcome)));
+  e.emplace_back("iterations", static_cast<long long>(set.iterations));
+  e.emplace_back("outcome", std::string(!set.secondPhase ? "first_phase"
+                                        : set.solved     ? "second_phase"
+                                                         : "unsolved"));
+  if (set.secondPhase) {
+    e.emplace_back("rounds", static_cast<long long>(set.second.rounds));
+    e.emplace_back("jacobian_solves", static_cast<long long>(set.second.jacobianSolves));
+  }
+  e.emplace_back("residual", set.residual);
+  e.emplace_back("sign_condition", set.signCondition);
+  e.emplace_back("records", static_cast<long long>(set.records.size()));
+  e.emplace_back("point", set.point);
+  if (!set.firstPhasePoint.empty()) e.emplace_back("first_phase_point", set.firstPhasePoint);
+  return e;
+}
+
 // The run's running totals, updated set by set in set order.
 struct linkageTotals {
   violateStatistics stats = violateStatistics_new();
@@ -366,13 +505,21 @@ struct linkageTotals {
   violationResult result;
   std::vector<char> closedFormUsed;  // per group: evaluated in closed form in some set
 
+  figureList sets;  // with the second phase: one entry per set with signatures
+  int setNumber = 0;
+
   void take(const setOutcome& set) {
     for (int g : set.closedFormGroups) closedFormUsed[g] = 1;
     if (!set.hasSignature) {
       ++result.outcomes.noSignature;
       return;
     }
-    result.outcomes.count(set.outcome);
+    linkageOutcomes& o = result.outcomes;
+    o.count(set.outcome);
+    if (set.outcome == newtonOutcome::converged && !set.firstPhaseSound) ++o.signConditionBroken;
+    if (set.secondPhase) ++(set.solved ? o.solvedAfter : o.unsolvedAfter)[static_cast<int>(set.outcome)];
+    ++setNumber;
+    if (o.secondPhase) sets.push_back(listEntry(set));
     if (!set.solved) return;
     absoluteSum += set.absolute;
     relativeSum += set.relative;
@@ -389,14 +536,40 @@ struct setJob {
   setOutcome result;
 };
 
+// The outcome counts for results.json.
+void recordOutcomes(const linkageOutcomes& o) {
+  const std::string at = "signature_sets.outcomes.";
+  recordCount(at + "converged", o.converged);
+  recordCount(at + "iteration_limit", o.iterationLimit);
+  recordCount(at + "diverged", o.diverged);
+  recordCount(at + "inverse_failed_initial", o.inverseFailedInitial);
+  recordCount(at + "inverse_failed_taken", o.inverseFailedTaken);
+  recordCount(at + "inverse_failed_refused", o.inverseFailedRefused);
+  recordCount(at + "no_signature", o.noSignature);
+  recordCount(at + "sign_condition_broken", o.signConditionBroken);
+  if (o.secondPhase) {
+    recordCount(at + "kept", o.solved() - o.solvedBySecondPhase());
+    recordCount(at + "second_phase", o.solvedBySecondPhase());
+    for (newtonOutcome k : {newtonOutcome::converged, newtonOutcome::iterationLimit, newtonOutcome::diverged,
+                            newtonOutcome::inverseFailedInitial, newtonOutcome::inverseFailedTaken,
+                            newtonOutcome::inverseFailedRefused}) {
+      const std::string name = k == newtonOutcome::converged ? "sign_condition_broken" : outcomeName(k);
+      recordCount(at + "second_phase_after_" + name, o.solvedAfter[static_cast<int>(k)]);
+    }
+  }
+  recordCount(at + "unsolved", o.secondPhase ? o.unsolved() : o.withoutSolution());
+}
+
 }  // namespace
 
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
                                    float threshold, const equivalenceClass& groups, const runOptions& options) {
   linkageBudget budget = linkageBudget::fromEnvironment();
   budget.closedFormForAll = options.closedForm;
-  const linkageInputs in{conf, data, data.domainSize[data.noOfAttr - 1], threshold, budget, !options.omitMemberLines};
+  const linkageInputs in{conf,   data, data.domainSize[data.noOfAttr - 1], threshold, budget, !options.omitMemberLines,
+                        options.completeSolve};
   linkageTotals totals;
+  totals.result.outcomes.secondPhase = options.completeSolve;
   totals.result.maxProb.assign(data.noOfTuple, 0.0f);
   totals.closedFormUsed.assign(groups.noOfEqTuple(), 0);
   auto level = std::make_shared<const sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
@@ -549,6 +722,8 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   recordMeasure("signature_sets.average_probability.sum", stats.sumAvgProb);
   recordMeasure("signature_sets.average_probability.min", stats.minAvgProb);
   recordCount("signature_sets.solved", solved);
+  recordOutcomes(totals.result.outcomes);
+  if (options.completeSolve) recordList("signature_sets.list", std::move(totals.sets));
   recordMeasure("estimate_error.absolute", absoluteAverage);
   recordMeasure("estimate_error.relative", relativeAverage);
   return std::move(totals.result);

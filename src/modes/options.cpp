@@ -21,6 +21,10 @@ void addOptions(CLI::App& app, runOptions& options) {
   app.add_flag("--omit-member-lines", options.omitMemberLines,
                "Linkage runs: the violation listing leaves out the member lines of every record's group, which "
                "grow with the square of the group size");
+  app.add_flag("--complete-solve", options.completeSolve,
+               "Linkage runs: solve every signature set that Newton's method leaves without a root meeting the sign "
+               "condition again, with a second phase (EM steps, then Newton's method projected onto [0, 1]) in "
+               "double precision");
 }
 
 }  // namespace

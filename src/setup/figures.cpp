@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 std::vector<std::pair<std::string, figureValue>>& figures() {
@@ -44,6 +45,7 @@ void recordMeasure(const std::string& name, float value) {
 }
 
 void recordText(const std::string& name, const std::string& value) { record(name, value); }
+void recordList(const std::string& name, figureList value) { record(name, std::move(value)); }
 
 const std::vector<std::pair<std::string, figureValue>>& recordedFigures() { return figures(); }
 void clearFigures() { figures().clear(); }

@@ -17,4 +17,9 @@ struct runOptions {
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
   bool omitMemberLines = false;
+  // Linkage runs: a signature set whose Newton iteration ends without a root
+  // that meets the sign condition (iteration limit, divergence, a refused or
+  // unsettled point, a converged point that breaks the condition) is solved
+  // again by the second phase (linkage/completeSolve.h).
+  bool completeSolve = false;
 };
