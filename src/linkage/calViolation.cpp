@@ -70,11 +70,14 @@ std::string linkageOutcomes_summary(const linkageOutcomes& o) {
   if (!o.secondPhase) {
     std::string line = formatText(
         "Signature sets: %d, solved %d; converged %d, iteration limit %d, diverged %d, inverse failed %d "
-        "(initial point taken %d, current point taken %d, refused %d), no signature %d; converged points breaking "
-        "the sign condition %d",
+        "(initial point taken %d, current point taken %d, refused %d), no signature %d",
         o.total(), o.solved(), o.converged, o.iterationLimit, o.diverged,
         o.inverseFailedInitial + o.inverseFailedTaken + o.inverseFailedRefused, o.inverseFailedInitial,
-        o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature, o.signConditionBroken);
+        o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature);
+    // A warning only: the sets keep their points.
+    if (o.signConditionBroken > 0)
+      line += formatText("; warning: %d converged %s the sign condition (not the likelihood's optimum)",
+                         o.signConditionBroken, o.signConditionBroken == 1 ? "point breaks" : "points break");
     if (const int without = o.withoutSolution(); without > 0)
       line += formatText("; %d %s without a solution (--complete-solve solves %s with a second phase)", without,
                          without == 1 ? "set" : "sets", without == 1 ? "it" : "them");

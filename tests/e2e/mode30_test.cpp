@@ -55,7 +55,8 @@ TEST(Mode30, GroupsWithoutWorldsAsWorkedOutByHand) {
 TEST(Mode30, GroupsWithWorldsMatchTheIndependentWorking) {
   expectRunMatches("tests/e2e/fixtures/mode30-hand",
                    "Signature sets: 3, solved 2; converged 1, iteration limit 1, diverged 0, inverse failed 1 (initial "
-                   "point taken 1, current point taken 0, refused 0), no signature 0\n");
+                   "point taken 1, current point taken 0, refused 0), no signature 0; 1 set without a solution "
+                   "(--complete-solve solves it with a second phase)\n");
 }
 
 TEST(Mode30, SmallExampleRegression) {

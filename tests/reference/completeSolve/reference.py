@@ -237,6 +237,18 @@ class SetSystem:
         T, _ = self.terms(x)
         return (self.C + T) / self.N
 
+    def objective(self, x):
+        """l(x) - sum N(s) x(s, v), l including the constant groups' terms
+        C(s, v) log x(s, v) (the constant factors of the weights left out)."""
+        with np.errstate(divide="ignore"):
+            logs = np.where(self.C > 0, np.log(np.where(self.C > 0, x, 1.0)), 0.0)
+        total = float(np.sum(self.C * logs) - np.sum(self.N * x))
+        if self.small is not None:
+            total += self.small.log_weight(x)
+        for g in self.large:
+            total += g.log_weight(x)
+        return total
+
     def residual(self, F):
         return float(np.max(np.abs(F) / self.N)) if self.n else 0.0
 
@@ -328,6 +340,10 @@ class SmallGroups:
         ok = (k >= 0) & (k < p.shape[1])
         out[ok] = p[self.rows[ok], k[ok]]
         return out
+
+    def log_weight(self, x):
+        with np.errstate(divide="ignore"):
+            return float(np.sum(np.log(self.coef(self.product(self.factors(x)), self.c))))
 
     def add(self, x, T, J):
         f = self.factors(x)
@@ -437,6 +453,19 @@ class LargeGroup:
     @staticmethod
     def at(d, k):
         return d[k] if 0 <= k < len(d) else 0.0
+
+    def log_weight(self, x):
+        """log W(c) = -c log t + sum m log(a + b t) + log Q(c)."""
+        st = self.setup(x)
+        if st is None:
+            return -math.inf
+        blocks, p, m, scale = st
+        t = scale[0][1] / scale[0][0]
+        Q = self.product_without(p, m, {})
+        q = self.at(Q, self.c)
+        if q <= 0:
+            return -math.inf
+        return -self.c * math.log(t) + sum(mm * math.log(a + b * t) for a, b, mm in blocks) + math.log(q)
 
     def one_probabilities(self, x):
         """The probability that a member holds 1, per held signature (and -1
