@@ -75,22 +75,19 @@ struct likelihoodSystem::shape {
   bool closed = false;
   closedFormShape closedShape;  // for a closed-form shape
 
-  // The coefficients of prod_h (x(h,0) + x(h,1) z)^m'(h) * (n0/N + n1/N z)^u,
-  // m'(h) being m(h) less the factors removed from h (one for each of
-  // `removeA` and `removeB` that is h; -1 removes nothing).
-  void product(const double* x, int removeA, int removeB, std::vector<double>& out) const {
-    out.assign(1, 1.0);
-    auto multiply = [&out](double a, double b, int times) {
+  // The coefficients of prod_h (x(h,0) + x(h,1) z)^m(h) * (n0/N + n1/N z)^u
+  // into out[0 .. noOfMember].
+  void product(const double* x, double* out) const {
+    out[0] = 1.0;
+    int degree = 0;
+    auto multiply = [&](double a, double b, int times) {
       for (int t = 0; t < times; ++t) {
-        out.push_back(0.0);
-        for (size_t j = out.size() - 1; j > 0; --j) out[j] = a * out[j] + b * out[j - 1];
+        out[++degree] = 0.0;
+        for (int j = degree; j > 0; --j) out[j] = a * out[j] + b * out[j - 1];
         out[0] = a * out[0];
       }
     };
-    for (size_t h = 0; h < held.size(); ++h) {
-      const int k = count[h] - (removeA == static_cast<int>(h) ? 1 : 0) - (removeB == static_cast<int>(h) ? 1 : 0);
-      multiply(x[2 * held[h]], x[2 * held[h] + 1], k);
-    }
+    for (size_t h = 0; h < held.size(); ++h) multiply(x[2 * held[h]], x[2 * held[h] + 1], count[h]);
     const double n = noOfMember;
     multiply((n - noOfOne) / n, noOfOne / n, noOfUnsigned);
   }
@@ -98,8 +95,27 @@ struct likelihoodSystem::shape {
 
 namespace {
 
-double coefficientAt(const std::vector<double>& p, int k) {
-  return k >= 0 && k < static_cast<int>(p.size()) ? p[k] : 0.0;
+// Coefficient k of a product polynomial (0 outside its array).
+double coefficientAt(const double* p, int k) { return k >= 0 && k <= kLargestExpanded ? p[k] : 0.0; }
+
+// q = p / (a + b z) for a polynomial p of the given degree that (a + b z)
+// divides, exact on the coefficients lo .. hi of q and 0 at q_degree (others
+// may be left unset): the recurrence runs upwards (q_j = (p_j - b q_(j-1)) / a) when b <=
+// a and downwards (q_(j-1) = (p_j - a q_j) / b) otherwise, so that a rounding
+// error is multiplied by at most 1 per step. False when a and b are both 0.
+bool divideOut(const double* p, int degree, double a, double b, int lo, int hi, double* q) {
+  q[degree] = 0.0;  // beyond the quotient's degree
+  if (b <= a) {
+    if (!(a > 0)) return false;
+    const double inverse = 1.0 / a;
+    double previous = 0.0;
+    for (int j = 0; j <= std::min(hi, degree - 1); ++j) q[j] = previous = (p[j] - b * previous) * inverse;
+    return true;
+  }
+  const double inverse = 1.0 / b;
+  double next = 0.0;
+  for (int j = degree; j >= std::max(lo, 0) + 1; --j) q[j - 1] = next = (p[j] - a * next) * inverse;
+  return true;
 }
 
 }  // namespace
@@ -152,8 +168,9 @@ likelihoodSystem::likelihoodSystem(const equivalenceClass& groups, const sigGrou
 likelihoodSystem::~likelihoodSystem() = default;
 
 bool likelihoodSystem::addTerms(const double* x, double* terms, double* jacobian) {
-  std::vector<double> full, pair;
-  std::vector<std::vector<double>> rest;
+  constexpr int kWidth = kLargestExpanded + 1;
+  double pair[kWidth];
+  std::vector<double> rest;  // per held signature: the product without one of its factors
   for (const shape& sh : shapes_) {
     const int H = static_cast<int>(sh.held.size());
     const double k = sh.groups;
@@ -170,32 +187,40 @@ bool likelihoodSystem::addTerms(const double* x, double* terms, double* jacobian
       }
       continue;
     }
-    const int c = sh.noOfOne;
-    sh.product(x, -1, -1, full);
-    const double W = coefficientAt(full, c);
+    // The full product and, by division, the products without one factor of
+    // each held signature (W_-h) and, for the Jacobian, without two (W_-h-t).
+    const int c = sh.noOfOne, N = sh.noOfMember;
+    double full[kWidth];
+    sh.product(x, full);
+    const double W = full[c];
     if (!(W > 0) || !std::isfinite(W)) return false;
-    rest.resize(H);
+    const double perW = k / W;  // the shape's groups over W
+    rest.resize(static_cast<size_t>(H) * kWidth);
+    auto restOf = [&](int h) { return rest.data() + static_cast<size_t>(h) * kWidth; };
+    auto a = [&](int h) { return x[2 * sh.held[h]]; };
+    auto b = [&](int h) { return x[2 * sh.held[h] + 1]; };
+    // The Jacobian divides these again, in either direction: then all of them.
+    for (int h = 0; h < H; ++h)
+      if (!divideOut(full, N, a(h), b(h), jacobian ? 0 : c - 1, jacobian ? N - 1 : c, restOf(h))) return false;
     // T(h, v) = m(h) x(h, v) W_-h(c - v) / W.
-    for (int h = 0; h < H; ++h) {
-      sh.product(x, h, -1, rest[h]);
+    for (int h = 0; h < H; ++h)
       for (int v = 0; v < 2; ++v)
-        terms[2 * sh.held[h] + v] += k * sh.count[h] * x[2 * sh.held[h] + v] * coefficientAt(rest[h], c - v) / W;
-    }
+        terms[2 * sh.held[h] + v] += perW * sh.count[h] * x[2 * sh.held[h] + v] * coefficientAt(restOf(h), c - v);
     if (!jacobian) continue;
     // dT(h, v)/dx(t, w) = m(h) ([h = t, v = w] W_-h(c - v)
     //   + x(h, v) (m(t) - [h = t]) W_-h-t(c - v - w)) / W - T(h, v) m(t) W_-t(c - w) / W.
     for (int h = 0; h < H; ++h)
       for (int t = 0; t < H; ++t) {
         const int others = sh.count[t] - (h == t ? 1 : 0);
-        if (others > 0) sh.product(x, h, t, pair);
+        if (others > 0 && !divideOut(restOf(h), N - 1, a(t), b(t), c - 2, c, pair)) return false;
         for (int v = 0; v < 2; ++v) {
           const double xv = x[2 * sh.held[h] + v];
-          const double term = sh.count[h] * xv * coefficientAt(rest[h], c - v) / W;
+          const double term = sh.count[h] * xv * coefficientAt(restOf(h), c - v) / W;
           double* row = jacobian + static_cast<size_t>(2 * sh.held[h] + v) * n_;
           for (int w = 0; w < 2; ++w) {
-            double d = h == t && v == w ? coefficientAt(rest[h], c - v) : 0.0;
+            double d = h == t && v == w ? coefficientAt(restOf(h), c - v) : 0.0;
             if (others > 0) d += xv * others * coefficientAt(pair, c - v - w);
-            d = sh.count[h] * d / W - term * sh.count[t] * coefficientAt(rest[t], c - w) / W;
+            d = sh.count[h] * d / W - term * sh.count[t] * coefficientAt(restOf(t), c - w) / W;
             row[2 * sh.held[t] + w] += k * d;
           }
         }
