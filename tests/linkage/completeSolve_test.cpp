@@ -86,6 +86,9 @@ TEST(LikelihoodSystem, MatchesTheHarnessSystemAndItsOwnDerivative) {
     single.evaluateJacobian(xf.data(), jf.data());
     single.evaluateF(xf.data(), ff.data());
     ASSERT_TRUE(system.evaluate(x.data(), f.data(), j.data()));
+    std::vector<double> fAlone(n);  // without the Jacobian, F takes a shorter path
+    ASSERT_TRUE(system.evaluate(x.data(), fAlone.data(), nullptr));
+    for (int i = 0; i < n; ++i) EXPECT_LT(relativeGap(fAlone[i], f[i]), 1e-12) << "trial " << trial << " F" << i;
     for (int i = 0; i < n; ++i) EXPECT_LT(relativeGap(f[i], ff[i]), 2e-5) << "trial " << trial << " F" << i;
     for (int i = 0; i < n * n; ++i) EXPECT_LT(relativeGap(j[i], jf[i]), 2e-4) << "trial " << trial << " J" << i;
     const double h = 1e-6;
