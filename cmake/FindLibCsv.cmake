@@ -1,4 +1,4 @@
-# Finds libcsv, the CSV reader of the import tool (Debian: libcsv-dev).
+# Finds libcsv, the CSV reader of the tools (Debian: libcsv-dev).
 # Defines LibCsv_FOUND and the imported target LibCsv::LibCsv.
 find_path(LibCsv_INCLUDE_DIR csv.h)
 find_library(LibCsv_LIBRARY NAMES csv)

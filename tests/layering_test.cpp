@@ -1,5 +1,8 @@
 // Includes of src/ point downwards only: a subsystem includes its own folder
 // and the layers below it, and only main.cpp includes the composition layer.
+// The reference forms (a subsystem's reference/ folder, built only for the
+// tests) are included by no file of the run, and each says so on its first
+// line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,24 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Which folders each folder of src/ may include besides itself.
+// Which folders each folder of src/ may include besides itself. The ground
+// floor holds the process services (result files, figures, the generator,
+// streams) and, on them, the input readers of setup/.
 const std::map<std::string, std::set<std::string>> kAllowed = {
-    {"setup", {}},
-    {"model", {"setup"}},
-    {"signature", {"model", "setup"}},
-    {"anonymize", {"signature", "model", "setup"}},
-    {"evaluate", {"signature", "model", "setup"}},
-    {"linkage", {"signature", "model", "setup"}},
-    {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup"}},
-};
-
-// Deliberate exceptions, as (including file, included file): the t-closeness
-// search scores its candidates with the information-loss measure; the
-// largest-group figures of the top-down report use the binomial coefficient
-// of the possible worlds.
-const std::set<std::pair<std::string, std::string>> kExceptions = {
-    {"anonymize/fullSpace.cpp", "evaluate/infoLoss.h"},
-    {"evaluate/largestGroups.cpp", "linkage/possWorld.h"},
+    {"services", {}},
+    {"setup", {"services"}},
+    {"model", {"setup", "services"}},
+    {"signature", {"model", "setup", "services"}},
+    {"anonymize", {"signature", "model", "setup", "services"}},
+    {"evaluate", {"signature", "model", "setup", "services"}},
+    {"linkage", {"signature", "model", "setup", "services"}},
+    {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup", "services"}},
 };
 
 TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {
@@ -43,8 +40,13 @@ TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {
     const size_t slash = relative.find('/');
     const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
     ++files;
+    const bool isReference = relative.find("/reference/") != std::string::npos;
     std::ifstream in(entry.path());
     std::string line;
+    if (isReference) {
+      std::getline(in, line);
+      EXPECT_EQ(line.rfind("// Reference only: no run mode uses this;", 0), 0u) << relative;
+    }
     while (std::getline(in, line)) {
       std::smatch m;
       if (!std::regex_search(line, m, include)) continue;
@@ -54,7 +56,10 @@ TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {
         EXPECT_EQ(relative, "main.cpp") << "a source outside every subsystem: " << relative;
         continue;
       }
-      if (target == folder || kExceptions.count({relative, included})) continue;
+      if (included.find("/reference/") != std::string::npos) {
+        EXPECT_TRUE(isReference) << relative << " includes the reference form " << included;
+      }
+      if (target == folder) continue;
       ASSERT_TRUE(kAllowed.count(folder)) << "unknown subsystem folder " << folder;
       EXPECT_TRUE(kAllowed.at(folder).count(target)) << relative << " includes " << included << ", above its layer";
     }

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "anonymize/mechDistortion.h"
+#include "anonymize/distortion.h"
 #include "anonymize/topDown.h"
 #include "model/sensitiveValue.h"
+#include "services/random.h"
 #include "setup/config.h"
-#include "setup/random.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
 #include "signature/globalDistribution.h"
@@ -44,7 +44,8 @@ int main() {
   }
 
   auto t = clock::now();
-  const tableSignatures sigs = sig_buildTableSignatures(conf, data);
+  const tableSignatures sigs =
+      sig_buildTableSignatures(conf, data, calViolation_calculateSampleSize(conf.epsilon, conf.delta));
   const double tSig = since(t);
 
   t = clock::now();

@@ -22,6 +22,7 @@
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "setup/tupleGrouping.h"
 
 namespace {
 

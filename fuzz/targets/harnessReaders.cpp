@@ -5,13 +5,14 @@
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "setup/tupleGrouping.h"
 #include "signature/signature.h"
 #include "targets/fuzzSupport.h"
 #include "targets/targets.h"
 
 namespace {
 
-std::string str(int v) { return std::to_string(v); }
+std::string decimal(int v) { return std::to_string(v); }
 
 }  // namespace
 
@@ -27,7 +28,7 @@ int fuzzConfig(const uint8_t* data, size_t size) {
   const config& c = *r.value;
   fuzzRequire(c.noOfTuple >= 1 && c.noOfAttr >= 2 && c.noOfSenAttr() >= 1, target, "counts out of range accepted");
   for (int attr : c.senAttrList)
-    fuzzRequire(attr >= 0 && attr < c.noOfAttr, target, "sensitive attribute " + str(attr) + " accepted");
+    fuzzRequire(attr >= 0 && attr < c.noOfAttr, target, "sensitive attribute " + decimal(attr) + " accepted");
   for (const std::string* p : {&c.dataFile, &c.domainFile, &c.genFile, &c.outputFile, &c.senSetFile})
     fuzzRequire(!p->empty() && p->size() < static_cast<size_t>(MAXSTR), target, "path of bad length accepted");
   // Every mode that builds signatures checks epsilon and delta this way at
@@ -113,7 +114,7 @@ int fuzzGen(const uint8_t* data, size_t size) {
   calculateCoverage(tables, conf.noOfAttr);
   for (int a = 0; a < conf.noOfAttr; ++a) {
     const genHierarchy& h = tables[a];
-    const std::string at = "attribute " + str(a) + ": ";
+    const std::string at = "attribute " + decimal(a) + ": ";
     fuzzRequire(h.noOfLevel() >= 2, target, at + "fewer than two levels");
     fuzzRequire(h.topCoverage == domain[a], target, at + "top coverage differs from the domain size");
     fuzzRequire(h.levelTable.back().entry.empty(), target, at + "links out of the top level");
@@ -123,7 +124,7 @@ int fuzzGen(const uint8_t* data, size_t size) {
       long total = 0;
       for (const genEntry& e : h.levelTable[level].entry) total += e.coverage;
       const long below = level == 0 ? domain[a] : h.levelTable[level - 1].noOfEntry();
-      fuzzRequire(total == below, target, at + "level " + str(level) + " covers " + std::to_string(total) + " values");
+      fuzzRequire(total == below, target, at + "level " + decimal(level) + " covers " + std::to_string(total) + " values");
     }
     // Every code climbs one level per step and ends at the single top value.
     int topValue = -1;
@@ -131,7 +132,7 @@ int fuzzGen(const uint8_t* data, size_t size) {
       attrValue cell{code, 0};
       for (int level = 0; level + 1 < h.noOfLevel(); ++level) {
         generalizeDimension(cell, h.levelTable[level]);
-        fuzzRequire(cell.level == level + 1, target, at + "code " + str(code) + " stuck at level " + str(level));
+        fuzzRequire(cell.level == level + 1, target, at + "code " + decimal(code) + " stuck at level " + decimal(level));
       }
       if (code == 0) topValue = cell.value;
       fuzzRequire(cell.value == topValue, target, at + "more than one top value");

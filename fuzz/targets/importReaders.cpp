@@ -2,18 +2,20 @@
 #include <string>
 #include <unordered_set>
 
-#include "coding.h"
+#include "codebook.h"
+#include "generalizationFile.h"
 #include "hierarchy.h"
 #include "importer.h"
 #include "model/sensitiveSet.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
+#include "setup/tupleGrouping.h"
 #include "targets/fuzzSupport.h"
 #include "targets/targets.h"
-#include "text.h"
 
 namespace mi = microanon_import;
+namespace mt = microanon_tools;
 
 namespace {
 
@@ -22,26 +24,26 @@ std::string_view bytesOf(const uint8_t* data, size_t size) { return {reinterpret
 // Every promise of the harness's readers about a coding the import tool made:
 // its generalization file is accepted as it stands, with the coding's domain
 // sizes, and every code climbs to the single top.
-void requireHarnessAcceptsCoding(const char* target, const std::vector<mi::AttributeCoding>& coding) {
+void requireHarnessAcceptsCoding(const char* target, const std::vector<mt::AttributeCoding>& coding) {
   config conf;
   conf.noOfAttr = static_cast<int>(coding.size());
   conf.genFile = fuzzFile("gen.txt", mi::formatGeneralizationFile(coding));
   dataSet d;
   d.noOfAttr = conf.noOfAttr;
-  for (const mi::AttributeCoding& a : coding) d.domainSize.push_back(a.domainSize());
+  for (const mt::AttributeCoding& a : coding) d.domainSize.push_back(a.domainSize());
   readResult<std::vector<genHierarchy>> r = readGen(conf, d);
   fuzzRequire(r.ok(), target, "the harness rejects the generalization file written for this coding: " + r.error);
   calculateCoverage(*r.value, conf.noOfAttr);
 }
 
 // The codebook written for a coding reads back as the same coding.
-void requireCodebookRoundTrip(const char* target, const std::vector<mi::AttributeCoding>& coding) {
-  const std::string text = mi::formatCodebook(coding);
-  std::vector<mi::AttributeCoding> back;
+void requireCodebookRoundTrip(const char* target, const std::vector<mt::AttributeCoding>& coding) {
+  const std::string text = mt::formatCodebook(coding);
+  std::vector<mt::AttributeCoding> back;
   std::string error;
-  fuzzRequire(mi::readCodebook(fuzzFile("codebook.csv", text), back, error), target,
+  fuzzRequire(mt::readCodebook(fuzzFile("codebook.csv", text), back, error), target,
               "the codebook written for a coding is rejected: " + error);
-  fuzzRequire(mi::formatCodebook(back) == text, target, "the codebook does not read back unchanged");
+  fuzzRequire(mt::formatCodebook(back) == text, target, "the codebook does not read back unchanged");
 }
 
 // A well-formed tree: at least two levels, one top, parents and children that
@@ -153,8 +155,8 @@ int fuzzImportHierarchy(const uint8_t* data, size_t size) {
   for (bool missing : {false, true})
     for (bool all : {true, false}) {
       if (missing && holdsMissingLabel) continue;
-      const mi::AttributeCoding coding = mi::codeHierarchy("a", h, some, all, missing);
-      const std::vector<mi::AttributeCoding> both = {coding, coding};
+      const mt::AttributeCoding coding = mi::codeHierarchy("a", h, some, all, missing);
+      const std::vector<mt::AttributeCoding> both = {coding, coding};
       requireHarnessAcceptsCoding(target, both);
       requireCodebookRoundTrip(target, both);
     }
@@ -164,15 +166,15 @@ int fuzzImportHierarchy(const uint8_t* data, size_t size) {
 
 int fuzzImportCodebook(const uint8_t* data, size_t size) {
   const char* target = "import-codebook";
-  std::vector<mi::AttributeCoding> coding;
+  std::vector<mt::AttributeCoding> coding;
   std::string error;
-  if (!mi::readCodebook(fuzzFile("codebook.csv", bytesOf(data, size)), coding, error)) {
+  if (!mt::readCodebook(fuzzFile("codebook.csv", bytesOf(data, size)), coding, error)) {
     fuzzNote(target, error);
     fuzzRequire(!error.empty() && error.find('\n') == std::string::npos, target, "rejection is not one line: " + error);
     return 0;
   }
   fuzzRequire(!coding.empty(), target, "an empty codebook accepted");
-  for (const mi::AttributeCoding& a : coding)
+  for (const mt::AttributeCoding& a : coding)
     for (int code = 0; code < a.domainSize(); ++code)
       fuzzRequire(a.findLeaf(a.levels[0][code].label) == code, target, "leaf not found by its label");
   requireHarnessAcceptsCoding(target, coding);
@@ -224,8 +226,8 @@ int fuzzImportTable(const uint8_t* data, size_t size) {
   const config& c = *conf.value;
   fuzzRequire(c.senLow >= 0 && c.senLow <= c.senHigh && c.senHigh < d.domainSize[d.noOfAttr - 1], target,
               "sensitive range outside the sensitive codes");
-  std::vector<mi::AttributeCoding> book;
-  fuzzRequire(mi::readCodebook(o.confPrefix + "/codebook.csv", book, error), target,
+  std::vector<mt::AttributeCoding> book;
+  fuzzRequire(mt::readCodebook(o.confPrefix + "/codebook.csv", book, error), target,
               "the codebook of an import is rejected: " + error);
   fuzzNote(target, "accepted");
   return 0;

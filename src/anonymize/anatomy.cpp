@@ -7,7 +7,6 @@
 #include "model/groupCompletion.h"
 #include "model/sensitiveValue.h"
 #include "setup/qsort.h"
-#include "signature/signature.h"
 
 std::vector<mySet> anatomy_hashTupleWithSenValue(const dataSet& data, int noOfBucket) {
   std::vector<mySet> buckets(noOfBucket);
@@ -120,8 +119,9 @@ equivalenceClass anatomy_anonymize(const dataSet& data, const config& conf) {
   return anatomy_bucketize(data, buckets, conf.l);
 }
 
-equivalenceClass anatomy_main_output(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables) {
-  std::printf(" Sample threshold = %d\n", calViolation_calculateSampleSize(conf.epsilon, conf.delta));
+equivalenceClass anatomy_main_output(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                                     int sampleThreshold) {
+  std::printf(" Sample threshold = %d\n", sampleThreshold);
   const int s = data.domainSize[data.noOfAttr - 1];
   std::vector<mySet> buckets = anatomy_hashTupleWithSenValue(data, std::max(conf.l, s));
   if (conf.l > s) anatomy_splitBucketZero(buckets, conf.l);

@@ -4,8 +4,8 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "setup/set.h"
 
 // Anatomy: tuples are sorted into buckets by sensitive value; repeatedly the l
@@ -44,7 +44,8 @@ void anatomy_finishGroups(equivalenceClass& eqClass, const dataSet& data, const 
 // (the report finishes the groups).
 equivalenceClass anatomy_anonymize(const dataSet& data, const config& conf);
 
-// The anonymizer of the linkage analysis (mode 30): prints the sample
+// The anonymizer of the linkage analysis (mode 30): prints the run's sample
 // threshold, uses max(l, S) buckets and the split of bucket 0 when l > S, and
 // returns the finished class.
-equivalenceClass anatomy_main_output(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables);
+equivalenceClass anatomy_main_output(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                                     int sampleThreshold);

@@ -6,8 +6,8 @@
 
 #include "model/equivalence.h"
 #include "model/hierarchyLifts.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "setup/set.h"
 
 // The groups a candidate generalization forms, as figures only: per group its

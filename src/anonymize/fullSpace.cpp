@@ -5,9 +5,7 @@
 
 #include "anonymize/candidateGroups.h"
 #include "anonymize/tcloseness.h"
-// The one use of the evaluation subsystem from an anonymizer: candidates are
-// ranked by the same generalization-height score the report defines.
-#include "evaluate/infoLoss.h"
+#include "model/generalization.h"
 
 groupTest tclosenessGroupTest(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables) {
   struct state {
@@ -96,8 +94,9 @@ struct searchState {
   std::vector<int> scratch;  // for the candidate groups of every set
 };
 
-// The literal evaluation: a generalized copy of the projected class, each
-// group's distribution read from its members' rows.
+// The literal evaluation (reference only: no run mode uses it): a generalized
+// copy of the projected class, each group's distribution read from its
+// members' rows.
 bool passesLiterally(searchState& s, const equivalenceClass& copy) {
   const int c = s.data.domainSize[s.data.noOfAttr - 1];
   for (const equivalenceTuple& g : copy.eqTuple) {

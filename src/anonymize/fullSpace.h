@@ -7,8 +7,8 @@
 #include "anonymize/lattice.h"
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Full-domain generalization found bottom-up over the lattice: one level per
 // QID attribute, every tuple lifted alike, equal rows grouped. The search is
@@ -52,8 +52,10 @@ std::optional<equivalenceClass> chooseBestFinalEqClass(const AllGeneralizationDo
 
 // How each candidate's groups are obtained: from the cached figures of the
 // projected groups (the search's way), or by generalizing a copy of the
-// projected class and reading the members' rows (the literal procedure, kept
-// as the reference the cached way is checked against).
+// projected class and reading the members' rows. The literal evaluation is
+// reference only: no run mode uses it; the tests check the cached way
+// against it, and it stays in the search because it is one branch of the
+// search's own loop.
 enum class candidateEvaluation { cached, literal };
 
 struct fullSpaceOptions {

@@ -6,9 +6,9 @@
 #include <map>
 #include <utility>
 
-#include "setup/figures.h"
-#include "setup/progress.h"
-#include "setup/runtime.h"
+#include "services/figures.h"
+#include "services/progress.h"
+#include "services/runtime.h"
 
 namespace {
 int senOf(const dataSet& data, int t) { return data.tuple[t][data.noOfAttr - 1].value; }

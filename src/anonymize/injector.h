@@ -6,7 +6,7 @@
 #include "anonymize/injectorRules.h"
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 #include "setup/set.h"
 
 // The injector: buckets of exactly l tuples such that the mined negative

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 #include "signature/signature.h"
 
 // Negative association rules X -> not y: a tuple whose QID values match X does

@@ -4,8 +4,8 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // The t-closeness group test: the distance between a group's sensitive
 // distribution and the table's must not exceed t.

@@ -264,17 +264,9 @@ void top_createSatisfyAndMoveBack(top_split& split, const config& conf) {
 
 // ---------------------------------------------------------------- repair
 
-namespace {
-
-// Contributions of the kept branches, in branch order; the scan stops as soon
-// as their total reaches the need.
-struct contribution {
-  int branch;
-  int amount;
-};
-
-std::vector<contribution> nonSenContributions(const top_split& split, int need, const config& conf, int64& total) {
-  std::vector<contribution> out;
+std::vector<top_contribution> top_nonSenContributions(const top_split& split, int need, const config& conf,
+                                                      int64& total) {
+  std::vector<top_contribution> out;
   total = 0;
   for (size_t i = 0; i < split.branches.size(); ++i) {
     if (!split.isSatisfy[i]) continue;
@@ -289,8 +281,8 @@ std::vector<contribution> nonSenContributions(const top_split& split, int need, 
   return out;
 }
 
-std::vector<contribution> senContributions(const top_split& split, int need, const config& conf, int64& total) {
-  std::vector<contribution> out;
+std::vector<top_contribution> top_senContributions(const top_split& split, int need, const config& conf, int64& total) {
+  std::vector<top_contribution> out;
   total = 0;
   for (size_t i = 0; i < split.branches.size(); ++i) {
     if (!split.isSatisfy[i]) continue;
@@ -305,9 +297,7 @@ std::vector<contribution> senContributions(const top_split& split, int need, con
   return out;
 }
 
-// Every contributor gives its amount except the last, which gives what
-// remains of `total` after the others. Returns the number of members moved.
-int giveContributions(top_split& split, const std::vector<contribution>& contributors, int64 total, int flag) {
+int top_giveContributions(top_split& split, const std::vector<top_contribution>& contributors, int64 total, int flag) {
   int moved = 0;
   int64 given = 0;
   for (size_t c = 0; c < contributors.size(); ++c) {
@@ -319,8 +309,7 @@ int giveContributions(top_split& split, const std::vector<contribution>& contrib
   return moved;
 }
 
-// The kept branches give all their members back: the split is undone.
-void undoSplit(top_split& split) {
+void top_undoSplit(top_split& split) {
   for (size_t i = 0; i < split.branches.size(); ++i)
     if (split.isSatisfy[i]) {
       top_moveMemberSen_All(split.branches[i], split.parent);
@@ -328,36 +317,40 @@ void undoSplit(top_split& split) {
     }
 }
 
-bool remainderShortOfK(const top_split& split, const config& conf) { return split.parent.noOfMember() < conf.k; }
-bool tooManySensitive(const equivalenceTuple& g, const config& conf) {
+bool top_remainderShortOfK(const top_split& split, const config& conf) { return split.parent.noOfMember() < conf.k; }
+bool top_tooManySensitive(const equivalenceTuple& g, const config& conf) {
   return truncProduct(conf.alpha, g.noOfMember()) < g.noOfSen;
 }
 
-// The mended repair. Every recursive call of the repair is its routine's last
+namespace {
+
+// The repair. Every recursive call of the repair is its routine's last
 // action, so the recursion is run as a loop: each step says whether
 // top_processInsuffK comes next. A step that moves no member ends the repair
 // (the state would repeat unchanged forever); the remainder stays as it is.
+// (The recursion as written, kept as the tests' reference, is
+// reference/topDownLiteral.cpp.)
 enum class repairNext { done, processInsuffK };
 
 repairNext moveNonSenUp(top_split& split, int need, const config& conf) {
   int64 total = 0;
-  const std::vector<contribution> contributors = nonSenContributions(split, need, conf, total);
+  const std::vector<top_contribution> contributors = top_nonSenContributions(split, need, conf, total);
   if (total < need) {
-    undoSplit(split);
+    top_undoSplit(split);
     return repairNext::done;
   }
-  const int moved = giveContributions(split, contributors, need, 0);
+  const int moved = top_giveContributions(split, contributors, need, 0);
   if (moved == 0) return repairNext::done;
-  return remainderShortOfK(split, conf) ? repairNext::processInsuffK : repairNext::done;
+  return top_remainderShortOfK(split, conf) ? repairNext::processInsuffK : repairNext::done;
 }
 
 repairNext moveSenUp(top_split& split, int need, const config& conf) {
   int64 total = 0;
-  const std::vector<contribution> contributors = senContributions(split, need, conf, total);
+  const std::vector<top_contribution> contributors = top_senContributions(split, need, conf, total);
   if (total >= need) total = need;
   if (total != 0) {
-    giveContributions(split, contributors, total, 1);  // moves at least one member
-    return remainderShortOfK(split, conf) ? repairNext::processInsuffK : repairNext::done;
+    top_giveContributions(split, contributors, total, 1);  // moves at least one member
+    return top_remainderShortOfK(split, conf) ? repairNext::processInsuffK : repairNext::done;
   }
   // After this the remainder has k members, the split is undone, or the
   // repair has ended; the check "fewer than k" that follows adds nothing.
@@ -366,7 +359,8 @@ repairNext moveSenUp(top_split& split, int need, const config& conf) {
 
 repairNext processInsuffK(top_split& split, const config& conf) {
   equivalenceTuple& parent = split.parent;
-  if (tooManySensitive(parent, conf)) return moveNonSenUp(split, top_findNoOfNonSenRequire(parent, conf.alpha), conf);
+  if (top_tooManySensitive(parent, conf))
+    return moveNonSenUp(split, top_findNoOfNonSenRequire(parent, conf.alpha), conf);
   const int a = findMin(top_findNoOfSenRequire(parent, conf), conf.k - parent.noOfMember());
   if (a <= 0) {
     const int b = top_findMinNoOfNonSen_forK(parent, conf);
@@ -379,111 +373,27 @@ void repairMended(top_split& split, const config& conf) {
   equivalenceTuple& parent = split.parent;
   if (parent.noOfMember() == 0) return;
   repairNext next = repairNext::done;
-  if (tooManySensitive(parent, conf))
+  if (top_tooManySensitive(parent, conf))
     next = moveNonSenUp(split, top_findNoOfNonSenRequire(parent, conf.alpha), conf);
   else if (parent.noOfMember() < conf.k)
     next = repairNext::processInsuffK;
   while (next == repairNext::processInsuffK) next = processInsuffK(split, conf);
 }
 
-// The literal repair: the recursion as written. A recursion that follows a
-// step which moved nothing repeats its state forever; one that ends moves at
-// least one member per round, so it stays within a few calls per member of
-// the group. Past that depth the run is marked as not ending.
-struct literalRepair {
-  top_split& split;
-  const config& conf;
-  int depth = 0;
-  int limit = 0;
-  bool diverged = false;
-
-  bool enter() {
-    if (++depth > limit) diverged = true;
-    return !diverged;
-  }
-
-  void moveNonSenUp(int need) {
-    if (enter()) {
-      int64 total = 0;
-      const std::vector<contribution> contributors = nonSenContributions(split, need, conf, total);
-      if (total < need) {
-        undoSplit(split);
-      } else {
-        giveContributions(split, contributors, need, 0);
-        if (remainderShortOfK(split, conf)) processInsuffK();
-      }
-    }
-    --depth;
-  }
-
-  void moveSenUp(int need) {
-    if (enter()) {
-      int64 total = 0;
-      const std::vector<contribution> contributors = senContributions(split, need, conf, total);
-      if (total >= need) total = need;
-      if (total != 0)
-        giveContributions(split, contributors, total, 1);
-      else
-        moveNonSenUp(findMax(1, conf.k - split.parent.noOfMember()));
-      if (!diverged && remainderShortOfK(split, conf)) processInsuffK();
-    }
-    --depth;
-  }
-
-  void processInsuffK() {
-    if (enter()) {
-      equivalenceTuple& parent = split.parent;
-      if (tooManySensitive(parent, conf)) {
-        moveNonSenUp(top_findNoOfNonSenRequire(parent, conf.alpha));
-      } else {
-        const int a = findMin(top_findNoOfSenRequire(parent, conf), conf.k - parent.noOfMember());
-        if (a <= 0) {
-          const int b = top_findMinNoOfNonSen_forK(parent, conf);
-          moveNonSenUp(findMin(b, conf.k - parent.noOfMember()));
-          if (!diverged && remainderShortOfK(split, conf)) processInsuffK();
-        } else {
-          moveSenUp(a);
-        }
-      }
-    }
-    --depth;
-  }
-
-  void run() {
-    equivalenceTuple& parent = split.parent;
-    int members = parent.noOfMember();
-    for (const equivalenceTuple& b : split.branches) members += b.noOfMember();
-    limit = 4 * members + 16;
-    if (parent.noOfMember() == 0) return;
-    if (tooManySensitive(parent, conf))
-      moveNonSenUp(top_findNoOfNonSenRequire(parent, conf.alpha));
-    else if (parent.noOfMember() < conf.k)
-      processInsuffK();
-  }
-};
-
-void expandWithRule(top_split& split, int a, const config& conf, const dataSet& data,
-                    const std::vector<genHierarchy>& tables, const top_ancestorTable& ancestors, top_repairRule rule,
-                    bool& diverged) {
+void expandWith(top_split& split, int a, const config& conf, const dataSet& data,
+                const std::vector<genHierarchy>& tables, const top_ancestorTable& ancestors) {
   specializeEqTupleSkip(split, a, data, tables, ancestors);
   top_createSatisfyAndMoveBack(split, conf);
-  if (rule == top_repairRule::mended) {
-    repairMended(split, conf);
-  } else {
-    literalRepair repair{split, conf};
-    repair.run();
-    if (repair.diverged) diverged = true;
-  }
 }
 
-top_literalResult runTopDown(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
-                             top_repairRule rule) {
+template <class Repair>
+top_searchResult runTopDown(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                            const Repair& repair) {
   const top_ancestorTable ancestors(tables, data.noOfAttr - 1, data.domainSize);
   const int noOfQID = data.noOfAttr - 1;
-  top_literalResult result;
+  top_searchResult result;
   equivalenceClass work = top_generalize2TopLevel(data, tables, conf);
   equivalenceClass& final = result.groups;
-  bool diverged = false;
 
   // One pass per round. The groups of a pass are independent of each other,
   // so each is copied, split on every attribute and decided in turn; the
@@ -495,8 +405,8 @@ top_literalResult runTopDown(const dataSet& data, const config& conf, const std:
       std::vector<top_split> splits(noOfQID);
       for (int a = 0; a < noOfQID; ++a) {
         splits[a].parent = a + 1 < noOfQID ? cloneEquivalenceTuple(g) : std::move(g);
-        expandWithRule(splits[a], a, conf, data, tables, ancestors, rule, diverged);
-        if (diverged) return top_literalResult{{}, false};
+        expandWith(splits[a], a, conf, data, tables, ancestors);
+        if (!repair(splits[a], conf)) return top_searchResult{{}, false};
       }
       // top_processBestAttribute: the remainder of the chosen split is final,
       // its branches with members are split again in the next pass.
@@ -516,8 +426,8 @@ top_literalResult runTopDown(const dataSet& data, const config& conf, const std:
 
 void expandValidEqTuple(top_split& split, int a, const config& conf, const dataSet& data,
                         const std::vector<genHierarchy>& tables, const top_ancestorTable& ancestors) {
-  bool diverged = false;
-  expandWithRule(split, a, conf, data, tables, ancestors, top_repairRule::mended, diverged);
+  expandWith(split, a, conf, data, tables, ancestors);
+  repairMended(split, conf);
 }
 
 // ---------------------------------------------------------------- choice and main loop
@@ -550,10 +460,14 @@ int top_findBestAttrbuteForSpecialization(const std::vector<top_split>& splits) 
 
 equivalenceClass topDownAlpha_KAlphaAnonymity(const dataSet& data, const config& conf,
                                               const std::vector<genHierarchy>& tables) {
-  return runTopDown(data, conf, tables, top_repairRule::mended).groups;
+  const auto mended = [](top_split& split, const config& c) {
+    repairMended(split, c);
+    return true;
+  };
+  return runTopDown(data, conf, tables, mended).groups;
 }
 
-top_literalResult topDownAlpha_KAlphaAnonymity_literal(const dataSet& data, const config& conf,
-                                                       const std::vector<genHierarchy>& tables) {
-  return runTopDown(data, conf, tables, top_repairRule::literal);
+top_searchResult top_runWithRepair(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                                   const top_repair& repair) {
+  return runTopDown(data, conf, tables, repair);
 }

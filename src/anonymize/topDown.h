@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Top-down (alpha,k)-anonymity: start with one group holding every tuple at
 // the top of every hierarchy and split groups one level down on one QID
@@ -23,25 +25,11 @@
 // least k members and noOfSen <= trunc(alpha * noOfMember). Every trunc() is a
 // truncation toward zero; ceiling() is the one of the group model.
 
-// How a remainder is repaired. The mended repair ends the repair of a
-// remainder as soon as one of its steps moves no member (the state would
-// repeat forever otherwise); the remainder is then final as it stands. The
-// literal repair follows the recursion as written and is kept so that a test
-// can show that both give the same result wherever the literal one ends.
-enum class top_repairRule { mended, literal };
-
-// Result of a run under the literal rule, which may not end: `ended` is false
-// when its recursion went past a depth no ending repair can reach (the class
-// is then empty).
-struct top_literalResult {
-  equivalenceClass groups;
-  bool ended = true;
-};
-
+// A remainder's repair ends as soon as one of its steps moves no member (the
+// state would repeat forever otherwise); the remainder is then final as it
+// stands.
 equivalenceClass topDownAlpha_KAlphaAnonymity(const dataSet& data, const config& conf,
                                               const std::vector<genHierarchy>& tables);
-top_literalResult topDownAlpha_KAlphaAnonymity_literal(const dataSet& data, const config& conf,
-                                                       const std::vector<genHierarchy>& tables);
 
 // The root: members 0 .. N - 1 in table order, isSen from the last attribute,
 // every attribute (the sensitive one included) at (0, top level).
@@ -117,6 +105,40 @@ void top_createSatisfyAndMoveBack(top_split& split, const config& conf);
 // The split, the move back and the repair of the remainder.
 void expandValidEqTuple(top_split& split, int a, const config& conf, const dataSet& data,
                         const std::vector<genHierarchy>& tables, const top_ancestorTable& ancestors);
+
+// The steps of a remainder's repair. Contributions of the kept branches come
+// in branch order, the scan stopping as soon as their total reaches the need:
+// the members a branch can spare without falling below what (alpha,k) needs
+// of it (non-sensitive ones), or min(noOfSen, noOfMember - k) (sensitive ones).
+struct top_contribution {
+  int branch;
+  int amount;
+};
+std::vector<top_contribution> top_nonSenContributions(const top_split& split, int need, const config& conf,
+                                                      std::int64_t& total);
+std::vector<top_contribution> top_senContributions(const top_split& split, int need, const config& conf,
+                                                   std::int64_t& total);
+// Every contributor gives its amount except the last, which gives what
+// remains of `total` after the others. Returns the number of members moved.
+int top_giveContributions(top_split& split, const std::vector<top_contribution>& contributors, std::int64_t total,
+                          int flag);
+// The kept branches give all their members back: the split is undone.
+void top_undoSplit(top_split& split);
+bool top_remainderShortOfK(const top_split& split, const config& conf);
+// trunc(alpha * noOfMember) < noOfSen.
+bool top_tooManySensitive(const equivalenceTuple& g, const config& conf);
+
+// The search with every remainder (after the split and the move back)
+// repaired by `repair`, which returns false when it did not end; the search
+// then stops, with an empty class and `ended` false. topDownAlpha_KAlphaAnonymity
+// is this search with the repair described above.
+using top_repair = std::function<bool(top_split& split, const config& conf)>;
+struct top_searchResult {
+  equivalenceClass groups;
+  bool ended = true;
+};
+top_searchResult top_runWithRepair(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                                   const top_repair& repair);
 
 // T: members of the kept branches that hold members; C: their number.
 void top_calculateNoOfSatisfyTupleAndNoOfSatisfyBranch(const top_split& split, int& noOfTuple, int& noOfBranch);

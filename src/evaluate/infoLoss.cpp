@@ -75,20 +75,3 @@ void calculateQIDInfoLossAndSenDistortion(int noOfQID, int noOfTuple, const equi
   infoLoss = infoLoss / noOfTuple;
   distortion = distortion / noOfTuple;
 }
-
-double calculateDistortion(const equivalenceClass& eqClass, const config& conf,
-                           const std::vector<genHierarchy>& tables) {
-  double total = 0;
-  for (const equivalenceTuple& g : eqClass.eqTuple) {
-    double sum = 0;
-    for (int j = 0; j <= conf.noOfAttr - 2; ++j) {
-      const int noOfLevel = tables[j].noOfLevel();
-      float height = 0;
-      for (int level = 0; level < g.value[j].level; ++level) height += distanceMeasure(level, noOfLevel);
-      const float all = distanceMeasureTotal(noOfLevel);
-      sum += static_cast<double>(height) / static_cast<double>(all);
-    }
-    total += g.noOfMember() * sum;
-  }
-  return total;
-}

@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "model/equivalence.h"
-#include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Coverage of a generalized cell: topCoverage at the top level, otherwise the
 // coverage of the first entry of its level table with its value, or -1 when
@@ -36,10 +35,3 @@ void calculateQIDInfoLossAndSenDistortionInEqTuple(int noOfQID, const equivalenc
 void calculateQIDInfoLossAndSenDistortion(int noOfQID, int noOfTuple, const equivalenceClass& eqClass,
                                           const std::vector<genHierarchy>& tables, double& infoLoss, double& distortion,
                                           int& noOfSenChange);
-
-// Generalization-height score: sum over groups of noOfMember * sum over the
-// QID attributes 0 .. noOfAttr - 2 of (height of the group's level / height of
-// the hierarchy). A class whose every QID value is at the top scores
-// noOfTuple * (noOfAttr - 1).
-double calculateDistortion(const equivalenceClass& eqClass, const config& conf,
-                           const std::vector<genHierarchy>& tables);

@@ -1,7 +1,7 @@
 #include "evaluate/largestGroups.h"
 
-#include "linkage/possWorld.h"
-#include "setup/figures.h"
+#include "model/combinatorics.h"
+#include "services/figures.h"
 
 largestGroups calculateMaxEqClassAndMaxNoOfSenTuple(const equivalenceClass& eqClass) {
   largestGroups r;

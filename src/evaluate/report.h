@@ -7,10 +7,10 @@
 #include "model/anonymizer.h"
 #include "model/equivalence.h"
 #include "model/publishedTable.h"
+#include "services/runtime.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
-#include "setup/runtime.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // The evaluation report shared by the evaluating modes: the frame around an
 // anonymizer (sample threshold, signatures, global distribution, time

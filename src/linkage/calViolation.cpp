@@ -1,23 +1,21 @@
 #include "linkage/calViolation.h"
 
-#include <malloc.h>
-
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <deque>
 #include <limits>
-#include <memory>
+#include <string>
+#include <utility>
 
 #include "linkage/closedForm.h"
 #include "linkage/completeSolve.h"
-#include "linkage/memoryGate.h"
+#include "linkage/memoryStream.h"
 #include "linkage/orderedPool.h"
-#include "setup/figures.h"
-#include "setup/gzipStream.h"
-#include "setup/progress.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "linkage/signatureSchedule.h"
+#include "services/figures.h"
+#include "services/progress.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 void linkageOutcomes::count(newtonOutcome outcome) {
   switch (outcome) {
@@ -295,7 +293,7 @@ struct setOutcome {
   completeSolveResult second;
   double residual = 0;  // max |F(s, v)| / N(s) at the set's final point, in double precision
   bool signCondition = false;
-  std::vector<double> point;  // the final point (the last one reached when unsolved)
+  std::vector<double> point;            // the final point (the last one reached when unsolved)
   std::vector<double> firstPhasePoint;  // the first phase's point, when the second phase replaced it
   std::string error;                  // the work budget was exceeded: the run stops here
   std::vector<int> closedFormGroups;  // the groups evaluated in closed form
@@ -312,52 +310,19 @@ constexpr int kLargeGroupForListing = 1000;
 struct linkageInputs {
   const config& conf;
   const dataSet& data;
+  const equivalenceClass& groups;
   int a;
   float threshold;
   linkageBudget budget;
   bool withMemberLines;
   bool secondPhase;  // --complete-solve
-  memoryGate* gate = nullptr;  // told when a set's system is built, when sets run side by side
-};
-
-// An in-memory stream, released with its buffer. Opened by the job that
-// writes it, so that only the sets being solved or waiting to be emitted
-// hold buffers.
-struct memoryStream {
-  char* buffer = nullptr;
-  size_t length = 0;
-  FILE* stream = nullptr;
-  memoryStream() = default;
-  ~memoryStream() { reset(); }
-  memoryStream(const memoryStream&) = delete;
-  memoryStream& operator=(const memoryStream&) = delete;
-  bool open() {
-    stream = open_memstream(&buffer, &length);
-    return stream != nullptr;
-  }
-  // Back to no stream and no buffer.
-  void reset() {
-    finish();
-    std::free(buffer);
-    buffer = nullptr;
-    length = 0;
-  }
-  // Closes the stream; buffer and length then hold everything written.
-  void finish() {
-    if (stream) std::fclose(stream);
-    stream = nullptr;
-  }
-  void copyTo(FILE* to) const {
-    if (length > 0) std::fwrite(buffer, 1, length, to);
-  }
 };
 
 // Lists a solved set's records, each with its signature from the tuple map.
 // Records of one group and value come one after another and share their
 // member lines, which are formatted once for them.
 void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatures, const std::vector<int>& tupleMap,
-                 const equivalenceClass& groups, const std::vector<float>& solution,
-                 const std::vector<linkedTuple>& records) {
+                 const std::vector<float>& solution, const std::vector<linkedTuple>& records) {
   violateRecord r;
   memoryStream members;
   int membersOf = -1, membersFor = -1;  // the group and value of the lines in `members`
@@ -366,9 +331,8 @@ void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatur
     violateTuple_printHeader(stream, r, in.data);
     if (!in.withMemberLines) continue;
     if (t.eqID != membersOf || t.senValue != membersFor) {
-      members.reset();
       if (!members.open()) fatalMessage("Out of memory while listing the linked tuples.\n");
-      violateTuple_printMembers(members.stream, r, in.data, groups, tupleMap, in.a, solution);
+      violateTuple_printMembers(members.stream(), r, in.data, in.groups, tupleMap, in.a, solution);
       members.finish();
       membersOf = t.eqID;
       membersFor = t.senValue;
@@ -384,24 +348,15 @@ double residualAt(likelihoodSystem& system, const std::vector<float>& point) {
   return system.residual(f.data());
 }
 
-// Solves one signature set over `groups` (only read, so that sets can be
+// Solves one signature set over the groups (only read, so that sets can be
 // solved side by side), writing the progress lines to the calling thread's
 // progress stream and the records to `violateFile`.
-setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures, int size, int index, int setCount,
-                             const equivalenceClass& groups, FILE* violateFile) {
+setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* violateFile) {
   setOutcome result;
-  // The gate counts the set as pending until its system is built or the set ends.
-  struct gateNotice {
-    memoryGate* gate;
-    ~gateNotice() { tell(0); }
-    void tell(std::size_t footprint) {
-      if (gate) gate->built(footprint);
-      gate = nullptr;
-    }
-  } notice{in.gate};
+  const sigGroup& signatures = set.signatures;
   if (signatures.count() == 0) return result;
   result.hasSignature = true;
-  result.size = size;
+  result.size = set.size;
   for (int a : signatures.items[0].dimNo) {
     if (!result.attributes.empty()) result.attributes += ',';
     result.attributes += std::to_string(a);
@@ -413,22 +368,23 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   const std::vector<int> tupleMap = sig_createTupleMapSignature(signatures, in.data.noOfTuple);
   std::fprintf(out, "Finding inital vectors...\n");
   std::vector<float> trueProportion;
-  const std::vector<float> initial = calViolation_getInitialVector(groups, signatures, tupleMap, in.a, trueProportion);
+  const std::vector<float> initial =
+      calViolation_getInitialVector(in.groups, signatures, tupleMap, in.a, trueProportion);
   std::fprintf(out, "Creating expressions...\n");
-  compiledSystem system(groups, signatures, tupleMap, in.a, in.budget, setName(size, index, signatures));
+  compiledSystem system(in.groups, signatures, tupleMap, in.a, in.budget, setName(set.size, set.index, signatures));
   if (!system.error().empty()) {
     result.error = system.error();
     return result;
   }
-  notice.tell(system.footprint());
-  runProgress().signatureSet(size, index + 1, setCount, system.size());
+  set.systemBuilt(system.footprint());
+  runProgress().signatureSet(set.size, set.index + 1, set.count, system.size());
   result.closedFormGroups = system.closedFormGroups();
   const newtonResult newton = compiledNewton(system, initial);
   result.outcome = newton.outcome;
   result.iterations = newton.iterations;
   // The first phase's point checked in double precision: is it a root, and
   // the likelihood's optimum?
-  likelihoodSystem likelihood(groups, signatures, tupleMap);
+  likelihoodSystem likelihood(in.groups, signatures, tupleMap);
   if (newton.solution) {
     const completeSolveResult check = completeSolve_checkPoint(likelihood, *newton.solution);
     result.firstPhaseSound = check.solved && check.signCondition;
@@ -453,11 +409,11 @@ setOutcome solveSignatureSet(const linkageInputs& in, const sigGroup& signatures
   result.solved = true;
   result.absolute = violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), in.a, result.relative);
   std::fprintf(out, " Finding Violated tuples from no signatures...");
-  findViolationFromNoSignature(in.conf, groups, in.a, system, solution, in.threshold, result.records);
+  findViolationFromNoSignature(in.conf, in.groups, in.a, system, solution, in.threshold, result.records);
   const int found = static_cast<int>(result.records.size());
   std::fprintf(out, " (no. of violated tuples = %d)\n", found);
   std::fprintf(out, "No. of violated tuples : %d\n", found);
-  listRecords(violateFile, in, signatures, tupleMap, groups, solution, result.records);
+  listRecords(violateFile, in, signatures, tupleMap, solution, result.records);
   return result;
 }
 
@@ -509,9 +465,14 @@ struct linkageTotals {
   std::vector<char> closedFormUsed;  // per group: evaluated in closed form in some set
 
   figureList sets;  // with the second phase: one entry per set with signatures
-  int setNumber = 0;
+
+  linkageTotals(int noOfTuple, int noOfGroup, bool secondPhase) : closedFormUsed(noOfGroup, 0) {
+    result.maxProb.assign(noOfTuple, 0.0f);
+    result.outcomes.secondPhase = secondPhase;
+  }
 
   void take(const setOutcome& set) {
+    runProgress().signatureSetDone();
     for (int g : set.closedFormGroups) closedFormUsed[g] = 1;
     if (!set.hasSignature) {
       ++result.outcomes.noSignature;
@@ -521,7 +482,6 @@ struct linkageTotals {
     o.count(set.outcome);
     if (set.outcome == newtonOutcome::converged && !set.firstPhaseSound) ++o.signConditionBroken;
     if (set.secondPhase) ++(set.solved ? o.solvedAfter : o.unsolvedAfter)[static_cast<int>(set.outcome)];
-    ++setNumber;
     if (o.secondPhase) sets.push_back(listEntry(set));
     if (!set.solved) return;
     absoluteSum += set.absolute;
@@ -531,13 +491,18 @@ struct linkageTotals {
   }
 };
 
-// One signature set on its way through the pool: its own buffers and result.
-struct setJob {
-  std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
-  int size = 0, index = 0;
-  memoryStream out, violate;
-  setOutcome result;
-};
+// Every record lists the members of its group: with large groups the
+// listing grows with the square of their size, so say so before it grows.
+void warnOfLargeGroups(const linkageInputs& in) {
+  int largest = 0;
+  for (const equivalenceTuple& g : in.groups.eqTuple) largest = std::max(largest, g.noOfMember());
+  if (in.withMemberLines && largest >= kLargeGroupForListing)
+    std::fprintf(stderr,
+                 "Linkage analysis: a group of %d members; each record of the violation listing lists all members "
+                 "of its group, so the listing can grow to many gigabytes (--omit-member-lines leaves those lines "
+                 "out).\n",
+                 largest);
+}
 
 // The outcome counts for results.json.
 void recordOutcomes(const linkageOutcomes& o) {
@@ -563,142 +528,8 @@ void recordOutcomes(const linkageOutcomes& o) {
   recordCount(at + "unsolved", o.secondPhase ? o.unsolved() : o.withoutSolution());
 }
 
-}  // namespace
-
-violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
-                                   float threshold, const equivalenceClass& groups, const runOptions& options) {
-  linkageBudget budget = linkageBudget::fromEnvironment();
-  budget.closedFormForAll = options.closedForm;
-  const linkageInputs in{conf,   data, data.domainSize[data.noOfAttr - 1], threshold, budget, !options.omitMemberLines,
-                        options.completeSolve};
-  linkageTotals totals;
-  totals.result.outcomes.secondPhase = options.completeSolve;
-  totals.result.maxProb.assign(data.noOfTuple, 0.0f);
-  totals.closedFormUsed.assign(groups.noOfEqTuple(), 0);
-  auto level = std::make_shared<const sigGroupGroup>(sig_createRealSignatureForMultipleAttr(data, sampleSize));
-  const int workers = orderedPool_threadCount(options.threads);
-  const bool compress = options.compressViolations;
-  // Every record lists the members of its group: with large groups the
-  // listing grows with the square of their size, so say so before it grows.
-  int largest = 0;
-  for (const equivalenceTuple& g : groups.eqTuple) largest = std::max(largest, g.noOfMember());
-  if (in.withMemberLines && largest >= kLargeGroupForListing)
-    std::fprintf(stderr,
-                 "Linkage analysis: a group of %d members; each record of the violation listing lists all members "
-                 "of its group, so the listing can grow to many gigabytes (--omit-member-lines leaves those lines "
-                 "out).\n",
-                 largest);
-
-  if (workers == 1) {
-    for (int size = 1; level->count() >= 1; ++size) {
-      std::printf(" ~~~~ Processing signature of size %d...\n", size);
-      for (int index = 0; index < level->count(); ++index) {
-        FILE* records = compress ? openGzipMember(violateFile) : violateFile;
-        if (!records) fatalMessage("Out of memory while compressing the violation listing.\n");
-        const setOutcome set = solveSignatureSet(in, level->items[index], size, index, level->count(), groups, records);
-        if (compress) std::fclose(records);
-        if (!set.error.empty()) fatalMessage("%s", set.error.c_str());
-        totals.take(set);
-      }
-      level = std::make_shared<const sigGroupGroup>(
-          sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
-    }
-  } else {
-    std::deque<setJob> jobs;  // stable addresses; the oldest at index `emitted`
-    size_t emitted = 0;
-#ifdef __GLIBC__
-    // Blocks from 64 KB on are mapped on their own, so that what a set frees
-    // goes back to the system at once (and the gate reads what is held)
-    // rather than staying with the thread that freed it.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
-    memoryGate gate(memoryGate_residentMemory);
-    linkageInputs inParallel = in;
-    inParallel.gate = &gate;
-    orderedPool pool(workers, 4 * workers, [&gate](bool oldest) { return gate.admit(oldest); });
-    auto submitLevel = [&](const std::shared_ptr<const sigGroupGroup>& sets, int size) {
-      for (int index = 0; index < sets->count(); ++index) {
-        setJob& job = jobs.emplace_back();
-        job.level = sets;
-        job.size = size;
-        job.index = index;
-        pool.submit([&job, &in = inParallel, &groups, compress](int) {
-          // The records wait compressed: a set's listing can run to
-          // megabytes, and many sets may be waiting behind a slow one.
-          // Without the option they are compressed at the fastest level and
-          // expanded on emission.
-          FILE* records = nullptr;
-          if (job.out.open() && job.violate.open()) records = openGzipMember(job.violate.stream, compress ? -1 : 1);
-          if (!records) {
-            job.result.error = "Out of memory while buffering the output of a signature set.\n";
-          } else {
-            {
-              progressRedirect redirect(job.out.stream);
-              job.result = solveSignatureSet(in, job.level->items[job.index], job.size, job.index, job.level->count(),
-                                             groups, records);
-            }
-            std::fclose(records);
-          }
-          job.out.finish();
-          job.violate.finish();
-          job.level.reset();
-#ifdef __GLIBC__
-          // What the set freed goes back to the system, so that the gate reads what is held.
-          malloc_trim(0);
-#endif
-        });
-      }
-      return sets->count();
-    };
-    // Emits the oldest set: its lines, its records and its share of the totals.
-    auto emitOldest = [&] {
-      pool.waitFor(emitted);
-      setJob& job = jobs.front();
-      if (job.index == 0) std::printf(" ~~~~ Processing signature of size %d...\n", job.size);
-      job.out.copyTo(stdout);
-      if (!job.result.error.empty()) {
-        pool.stop();
-        fatalMessage("%s", job.result.error.c_str());
-      }
-      if (compress) {
-        job.violate.copyTo(violateFile);
-      } else if (!gunzipTo(job.violate.buffer, job.violate.length, violateFile)) {
-        pool.stop();
-        fatalMessage("Out of memory while buffering the violation listing.\n");
-      }
-      totals.take(job.result);
-      jobs.pop_front();
-      pool.release();
-      ++emitted;
-    };
-    // The next size is built from this one once every set of this size has
-    // started, and queued behind them: the workers then go on into the next
-    // size while the last sets of this one finish, and the signatures of two
-    // sizes are held together only for that end of a size, when few sets are
-    // being solved, rather than all along.
-    int size = 1;
-    size_t levelEnd = submitLevel(level, size);  // this size's sets end at this position
-    std::shared_ptr<const sigGroupGroup> next;
-    size_t nextEnd = levelEnd;
-    auto queueNext = [&] {
-      next = std::make_shared<const sigGroupGroup>(
-          sig_createSignatureGroupFromLowerLevel(*level, sampleSize, data.noOfTuple));
-      nextEnd = levelEnd + submitLevel(next, size + 1);
-    };
-    while (emitted < levelEnd) {
-      if (!next && pool.startedCount() >= levelEnd) queueNext();
-      emitOldest();
-      if (emitted == levelEnd) {
-        if (!next) queueNext();
-        level = std::move(next);
-        next.reset();
-        ++size;
-        levelEnd = nextEnd;
-      }
-    }
-  }
-
-  runProgress().clear();
+// The closed-form summary on standard error, "violateStat.txt" and the figures.
+void reportTotals(linkageTotals& totals, const equivalenceClass& groups) {
   std::vector<int> closedFormSizes;
   for (int g = 0; g < groups.noOfEqTuple(); ++g)
     if (totals.closedFormUsed[g]) closedFormSizes.push_back(groups.eqTuple[g].noOfMember());
@@ -725,9 +556,45 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   recordMeasure("signature_sets.average_probability.sum", stats.sumAvgProb);
   recordMeasure("signature_sets.average_probability.min", stats.minAvgProb);
   recordCount("signature_sets.solved", solved);
-  recordOutcomes(totals.result.outcomes);
-  if (options.completeSolve) recordList("signature_sets.list", std::move(totals.sets));
   recordMeasure("estimate_error.absolute", absoluteAverage);
   recordMeasure("estimate_error.relative", relativeAverage);
+  recordOutcomes(totals.result.outcomes);
+}
+
+}  // namespace
+
+violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
+                                   float threshold, const equivalenceClass& groups, const runOptions& options) {
+  const linkageInputs in{conf,
+                         data,
+                         groups,
+                         data.domainSize[data.noOfAttr - 1],
+                         threshold,
+                         linkageBudget{options.linkageBudget, options.closedForm},
+                         !options.omitMemberLines,
+                         options.completeSolve};
+  linkageTotals totals(data.noOfTuple, groups.noOfEqTuple(), options.completeSolve);
+  warnOfLargeGroups(in);
+  const setSolver solve = [&in, &totals](scheduledSet& set, FILE* records) {
+    setOutcome outcome = solveSignatureSet(in, set, records);
+    setContribution contribution{outcome.error, {}};
+    contribution.take = [&totals, outcome = std::move(outcome)] { totals.take(outcome); };
+    return contribution;
+  };
+  const setLevelBuilder nextSize = [sampleSize, &data](const sigGroupGroup& level) {
+    return sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
+  };
+  sigGroupGroup first = sig_createRealSignatureForMultipleAttr(data, sampleSize);
+  // The live line shows the share of all sets done, so it counts them first
+  // (building every size once more), only when it is shown.
+  if (runProgress().shown())
+    runProgress().signatureSetsTotal(
+        static_cast<int>(std::min<long long>(sig_countSignatureSets(first, sampleSize, data.noOfTuple), INT_MAX)));
+  const std::string error = signatureSchedule_run(std::move(first), nextSize, solve, violateFile,
+                                                  {orderedPool_threadCount(options.threads), options.compressViolations});
+  if (!error.empty()) fatalMessage("%s", error.c_str());
+  runProgress().clear();
+  reportTotals(totals, groups);
+  if (options.completeSolve) recordList("signature_sets.list", std::move(totals.sets));
   return std::move(totals.result);
 }

@@ -7,7 +7,7 @@
 #include "linkage/compiledSystem.h"
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 #include "setup/runOptions.h"
 #include "signature/signature.h"
 
@@ -128,19 +128,13 @@ void violateTuple_printMembers(FILE* stream, const violateTuple& record, const d
 // records to `violateFile` and the statistics to "violateStat.txt", and
 // returns per tuple its highest recorded linkage probability (0 when none)
 // and how the sets ended. Stops the run with a message when a set's system
-// exceeds the work budget.
+// exceeds the work budget (options.linkageBudget).
 //
-// The sets are independent systems: with options.threads other than 1 they
-// are solved on that many worker threads (0: one per hardware thread), each
-// set writing its standard-output lines and records into buffers of its own
-// that are emitted in set order, and the statistics, error sums and per-tuple
-// maxima are combined in set order, so every output is byte for byte the
-// serial run's. How many sets run at once is also bounded by the memory they
-// hold (memoryGate.h). With 1 the sets are solved one after another on the
-// calling thread, writing straight to standard output and `violateFile`.
-//
-// With options.compressViolations the records of every set go to
-// `violateFile` as one gzip member (none for a set without records), the same
-// bytes serially and in parallel.
+// The sets are independent systems, run in set order by the signature
+// schedule (signatureSchedule.h): with options.threads other than 1 on that
+// many worker threads (0: one per hardware thread) under the memory gate,
+// with every output byte for byte the serial run's; with 1 one after another
+// on the calling thread. With options.compressViolations the records of every
+// set go to `violateFile` as one gzip member (none for a set without records).
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
                                    float threshold, const equivalenceClass& groups, const runOptions& options);

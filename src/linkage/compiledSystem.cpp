@@ -1,16 +1,14 @@
 #include "linkage/compiledSystem.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
 #include "linkage/closedForm.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 namespace {
 
@@ -109,17 +107,6 @@ struct compiledSystem::closedStructure {
   size_t valueOffset = 0, derivativeOffset = 0;
   int entryCount() const { return 2 * static_cast<int>(shape.held.size()); }
 };
-
-linkageBudget linkageBudget::fromEnvironment() {
-  linkageBudget b{defaultLimit};
-  if (const char* env = std::getenv("MICROANON_LINKAGE_BUDGET")) {
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(env, &end, 10);
-    if (end != env && *end == '\0' && errno == 0 && v > b.limit) b.limit = v;
-  }
-  return b;
-}
 
 compiledSystem::compiledSystem(const equivalenceClass& groups, const sigGroup& signatures,
                                const std::vector<int>& tupleMap, int a, const linkageBudget& budget,

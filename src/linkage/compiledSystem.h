@@ -6,6 +6,7 @@
 #include "linkage/newton.h"
 #include "linkage/possWorld.h"
 #include "model/equivalence.h"
+#include "setup/runOptions.h"
 #include "signature/signature.h"
 
 // The equation system of one signature set in a flat form that evaluates to
@@ -30,12 +31,11 @@
 // Work a signature set's system needs, counted before it is built.
 struct linkageBudget {
   long long limit;
-  // The fixed default; MICROANON_LINKAGE_BUDGET may raise it.
-  static constexpr long long defaultLimit = 50'000'000;
+  // The default, which the run's options may change (runOptions::linkageBudget).
+  static constexpr long long defaultLimit = runOptions::defaultLinkageBudget;
   // Closed form for every group with two or more worlds, not only for those
   // beyond the budget (the option --closed-form).
   bool closedFormForAll = false;
-  static linkageBudget fromEnvironment();
 };
 
 // The system keeps only what evaluation needs, in flat arrays shared by all

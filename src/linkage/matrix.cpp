@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "setup/runtime.h"
+#include "services/runtime.h"
 
 namespace {
 

@@ -5,15 +5,13 @@
 // non-negative, for at most 100 iterations. Progress goes to standard output.
 //
 // The system is abstract (equationSystem) so that any evaluator of the same
-// equations can drive the iteration; treeEquationSystem evaluates the
-// equation trees and their symbolic Jacobian directly. An evaluator must give
-// the same floats as the trees for the iteration's output to be the same.
+// equations can drive the iteration: the run's is the flat compiledSystem
+// (compiledSystem.h); the tests also drive the equation trees and their
+// symbolic Jacobian (reference/treeSystem.h), whose floats every evaluator
+// must give for the iteration's output to be the same.
 
-#include <memory>
 #include <optional>
 #include <vector>
-
-#include "linkage/term.h"
 
 class equationSystem {
  public:
@@ -68,37 +66,3 @@ int isContainNegative(const float* v, int n);
 int newtow_isConvergence(const float* oldPoint, const float* newPoint, int n);
 // Prints "(" then every component with "%.4f", separated by ", ", then ")".
 void vector_print(const float* v, int n);
-
-// The symbolic Jacobian: n * n entries, row-major, entry (i, j) the
-// derivative of equation i with respect to variable j; an empty entry is zero.
-using symbolicJacobian = std::vector<std::unique_ptr<term>>;
-
-// Differentiates every equation with respect to every variable 0 .. n-1,
-// printing "  For the %d-th expression (of %d terms)...\n" before equation i.
-// The equations are not modified.
-symbolicJacobian newton_createMatrixExpression(const std::vector<std::unique_ptr<term>>& equations);
-// out[i * n + j] <- entry (i, j) at x (0 for an empty entry).
-void newton_createSubstituteMatrix(const symbolicJacobian& jacobian, int n, const float* x, float* out);
-// out[i] <- equation i at x.
-void newton_createSubstituteF(const std::vector<std::unique_ptr<term>>& equations, const float* x, float* out);
-
-// The equation trees with their symbolic Jacobian, built (and its progress
-// lines printed) on construction. The equations are borrowed and must outlive
-// the system.
-class treeEquationSystem : public equationSystem {
- public:
-  explicit treeEquationSystem(const std::vector<std::unique_ptr<term>>& equations);
-  int size() const override;
-  void evaluateF(const float* x, float* f) override;
-  void evaluateJacobian(const float* x, float* j) override;
-  const symbolicJacobian& jacobian() const { return jacobian_; }
-
- private:
-  const std::vector<std::unique_ptr<term>>& equations_;
-  symbolicJacobian jacobian_;
-};
-
-// Prints "Creating the matrix expression...\n", builds the tree system and
-// solves it from x0 (see newton_solve); the solution or nullopt.
-std::optional<std::vector<float>> newton_main(const std::vector<std::unique_ptr<term>>& equations,
-                                              const std::vector<float>& x0);

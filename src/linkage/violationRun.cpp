@@ -6,9 +6,8 @@
 #include "linkage/calViolation.h"
 #include "model/binaryRecoding.h"
 #include "model/sensitiveValue.h"
-#include "setup/figures.h"
-#include "setup/runtime.h"
-#include "signature/signature.h"
+#include "services/figures.h"
+#include "services/runtime.h"
 
 void calViolationMain(runContext& context, const linkageVariant& variant) {
   dataSet& data = context.data;
@@ -45,7 +44,7 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
 
   std::printf("Calculating violations...\n");
   const float threshold = 1.0f / conf.l;
-  const int sampleSize = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  const int sampleSize = context.sampleThreshold;
   std::printf(" Sample threshold = %d\n", sampleSize);
   FILE* violate = openResultFile(context.options.compressViolations ? "violate.txt.gz" : "violate.txt");
   const violationResult result =
@@ -67,10 +66,12 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   std::fprintf(debug, "%.10f\n", credibility);
   std::fprintf(debug, "%d\n", v);
   std::fprintf(debug, "%d\n", data.noOfTuple);
-  std::printf("prop of violations   : %.6f\n", proportion);
-  std::printf("avg. credibility     : %.6f\n", credibility);
-  std::printf("no of violations     : %d\n", v);
-  std::printf("total no. of tuples  : %d\n", data.noOfTuple);
+  // The summary lines go to the report stream: a quiet run keeps them.
+  FILE* summary = reportStream();
+  std::fprintf(summary, "prop of violations   : %.6f\n", proportion);
+  std::fprintf(summary, "avg. credibility     : %.6f\n", credibility);
+  std::fprintf(summary, "no of violations     : %d\n", v);
+  std::fprintf(summary, "total no. of tuples  : %d\n", data.noOfTuple);
   for (int t = 0; t < data.noOfTuple; ++t) std::fprintf(debug, "%.6f\n", prob[t]);
   recordCount("groups", groups.noOfEqTuple());
   recordMeasure("linked_proportion", proportion);
@@ -81,7 +82,7 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   const timeSnapshot t2 = takeSnapshot();
   writePublishedTable(conf, data, groups, variant.publication, {.sensitiveCodes = &publishedCodes});
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
-  printTimeLines(stdout, userTotal, systemTotal);
+  printTimeLines(summary, userTotal, systemTotal);
   printExecutionTimeBlock(debug, userTotal, systemTotal);
   const timePair anonymization{userTimeBetween(t0, t1), systemTimeBetween(t0, t1)};
   writeTimeFile({{userTotal, systemTotal}, anonymization});

@@ -6,11 +6,11 @@
 
 #include "model/equivalence.h"
 #include "model/sensitiveSet.h"
+#include "services/runtime.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "setup/runOptions.h"
-#include "setup/runtime.h"
 
 // What every anonymizer receives: the inputs of the run, checked at start-up.
 //
@@ -30,6 +30,10 @@ struct runContext {
   FILE* debug = nullptr;                 // the run's debug.txt once the frame has opened it
   timeSnapshot t1{};                     // end of the pre-processing, for an anonymizer that takes it itself
   runOptions options{};                  // the command-line options
+  // The support threshold of the signatures, computed once at start-up from
+  // epsilon and delta as read (calViolation_calculateSampleSize); 0 for a mode
+  // that builds no signatures.
+  int sampleThreshold = 0;
 };
 
 using anonymizer = std::function<equivalenceClass(runContext&)>;

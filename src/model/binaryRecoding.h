@@ -4,7 +4,7 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 
 // Recoding of the sensitive attribute to two values: 1 inside senLow ..
 // senHigh, else 0. The linkage run recodes before its analysis, the t-closeness

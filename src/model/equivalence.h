@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "setup/set.h"
+#include "setup/tupleGrouping.h"
 
 // One published group. Per-member arrays (member, isSen, senValue,
 // newSenValue, sigNo) are parallel. An array that has not been computed yet is

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "model/equivalence.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/config.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Lowest common generalization of two cells of one attribute: the lower cell
 // is lifted to the other's level, then both are lifted together until their
@@ -26,3 +27,11 @@ void calculateDistanceBetweenDimension(const genHierarchy& h, attrValue a, attrV
 // Cost of one lifting step, and of lifting from level 0 to the top.
 float distanceMeasure(int level, int noOfLevel);
 float distanceMeasureTotal(int noOfLevel);
+
+// Generalization-height score of a class, by which the full-domain search
+// ranks its candidates: sum over groups of noOfMember * sum over the QID
+// attributes 0 .. noOfAttr - 2 of (height of the group's level / height of the
+// hierarchy). A class whose every QID value is at the top scores
+// noOfTuple * (noOfAttr - 1).
+double calculateDistortion(const equivalenceClass& eqClass, const config& conf,
+                           const std::vector<genHierarchy>& tables);

@@ -4,8 +4,8 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // Completes groups formed from tuple ids: every group's generalized value
 // becomes the generalization that covers its members, its sensitive cells and

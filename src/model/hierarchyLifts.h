@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "setup/readGen.h"
+#include "setup/hierarchy.h"
 
 // One step up each attribute's hierarchy, as a lookup per level: the parent of
 // a code (the first link of its level table, as generalizeDimension takes it),

@@ -5,8 +5,8 @@
 #include <map>
 #include <system_error>
 
-#include "setup/figures.h"
-#include "setup/stagedResultFile.h"
+#include "services/figures.h"
+#include "services/stagedResultFile.h"
 
 std::string sensitiveTablePath(const std::string& outputFile) {
   const size_t slash = outputFile.find_last_of('/');

@@ -5,7 +5,7 @@
 
 #include "model/equivalence.h"
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 
 // The release an anonymizer produced, written as CSV (header row, comma
 // separated, LF line ends; every field is an integer, so none needs quoting).

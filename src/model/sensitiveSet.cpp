@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 #include "setup/tokenReader.h"
 
 int dimensionSet_isContain(const dimensionSet& set, attrValue cell) {

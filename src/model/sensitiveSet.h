@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 #include "setup/readResult.h"
 
 // An ordered list of sensitive cells.

@@ -1,6 +1,6 @@
 #include "model/sensitiveValue.h"
 
-#include "setup/random.h"
+#include "services/random.h"
 
 void createSenValueInEqTuple(equivalenceTuple& eqTuple, const dataSet& data, int noOfSenValue) {
   eqTuple.senValue.clear();

@@ -13,6 +13,6 @@ void anatomy_main(runContext& context) {
 
 linkageVariant anatomyLinkage() {
   linkageVariant variant;
-  variant.anonymize = [](runContext& c) { return anatomy_main_output(c.data, c.conf, c.tables); };
+  variant.anonymize = [](runContext& c) { return anatomy_main_output(c.data, c.conf, c.tables, c.sampleThreshold); };
   return variant;
 }

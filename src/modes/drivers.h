@@ -20,7 +20,9 @@ linkageVariant injectorLinkage();                    // mode 51: linkage analysi
 std::string injectorCheck(const config& conf, const dataSet& data, const std::vector<genHierarchy>& tables);
 
 // signatureModes.cpp
-void signatureListing(runContext& context);  // mode 31: the signature listing
+// Mode 31: the signatures of the input table, their statistics on standard
+// output, the global distribution, and the full listing in "sig.txt".
+void ass_main(runContext& context);
 
 // tclosenessModes.cpp
 void tclose_singleExecution(runContext& context);  // mode 44: full-domain t-closeness with the evaluation report

@@ -1,18 +1,16 @@
 #include "modes/entry.h"
 
 #include <cstdio>
-#include <optional>
 
 #include "model/anonymizer.h"
 #include "model/sensitiveSet.h"
 #include "modes/options.h"
 #include "modes/registry.h"
-#include "modes/results.h"
+#include "modes/resultsJson.h"
+#include "services/runtime.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
-#include "setup/runtime.h"
-#include "signature/signature.h"
 
 namespace {
 template <class T>
@@ -26,6 +24,7 @@ int entry_main(int argc, const char* const* argv) {
   runOptions options;
   const int status = parseRunOptions(argc, argv, options);
   if (status >= 0) return status;
+  if (options.quiet) beginQuietOutput();
   config conf = take(readConfig("conf.txt"));
   dataSet data = take(readData(conf));
   std::vector<genHierarchy> tables = take(readGen(conf, data));
@@ -41,14 +40,15 @@ int entry_main(int argc, const char* const* argv) {
     return 0;
   }
   if (!info->available()) {
-    std::printf("Mode %d (%s) is not available in this version of microanon.\n", info->mode, info->description);
+    std::fprintf(reportStream(), "Mode %d (%s) is not available in this version of microanon.\n", info->mode,
+                 info->description);
     return 1;
   }
-  const std::string problem = checkModeInputs(*info, conf, data, tables);
-  if (!problem.empty()) fatalMessage("%s", problem.c_str());
+  const inputCheck checked = checkModeInputs(*info, conf, data, tables);
+  if (!checked.problem.empty()) fatalMessage("%s", checked.problem.c_str());
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
-  const std::string warning = modeWarning(*info, conf, data);
+  const std::string warning = modeWarning(conf, data, checked.sampleThreshold);
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
 
   // The results of an earlier run in this folder would pose as this run's
@@ -57,9 +57,8 @@ int entry_main(int argc, const char* const* argv) {
   const config asRead = conf;  // the frames change some fields as they go
   runContext context{data, conf, tables, sensitiveSets};
   context.options = options;
+  context.sampleThreshold = checked.sampleThreshold.value_or(0);
   runMode(*info, context);
-  std::optional<int> sampleThreshold;
-  if (info->needs.signatures) sampleThreshold = calViolation_calculateSampleSize(asRead.epsilon, asRead.delta);
-  writeResultsFile(asRead, sampleThreshold);
+  writeResultsFile(asRead, checked.sampleThreshold);
   return 0;
 }

@@ -3,7 +3,7 @@
 #include "anonymize/injector.h"
 #include "evaluate/report.h"
 #include "modes/drivers.h"
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 
 void injector_singleExecution(runContext& context) {
   reportVariant variant;

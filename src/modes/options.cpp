@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "services/textFormat.h"
 
 namespace {
 
@@ -21,6 +24,14 @@ void addOptions(CLI::App& app, runOptions& options) {
   app.add_flag("--omit-member-lines", options.omitMemberLines,
                "Linkage runs: the violation listing leaves out the member lines of every record's group, which "
                "grow with the square of the group size");
+  app.add_option("--linkage-budget", options.linkageBudget,
+                 "Linkage runs: the work one signature set's system may take (default 50000000); a group beyond it "
+                 "is evaluated in closed form or stops the run. Wins over MICROANON_LINKAGE_BUDGET")
+      ->check(CLI::Range(1LL, runOptions::maxLinkageBudget))
+      ->type_name("N");
+  app.add_flag("--quiet", options.quiet,
+               "Standard output keeps only the report's summary lines and the message of a fatal error; no "
+               "progress lines");
   app.add_flag("--complete-solve", options.completeSolve,
                "Linkage runs: solve every signature set that Newton's method leaves without a root meeting the sign "
                "condition again, with a second phase (EM steps, then Newton's method projected onto [0, 1]) in "
@@ -28,6 +39,24 @@ void addOptions(CLI::App& app, runOptions& options) {
 }
 
 }  // namespace
+
+std::string applyLinkageBudgetVariable(const char* value, bool optionGiven, long long& budget) {
+  if (value == nullptr || *value == '\0') return {};
+  long long v = 0;
+  bool valid = true;
+  for (const char* c = value; *c; ++c) {
+    if (*c < '0' || *c > '9' || v > runOptions::maxLinkageBudget) {
+      valid = false;
+      break;
+    }
+    v = 10 * v + (*c - '0');
+  }
+  if (!valid || v < 1 || v > runOptions::maxLinkageBudget)
+    return formatText("microanon: MICROANON_LINKAGE_BUDGET: \"%s\" is not a whole number from 1 to %lld\n", value,
+                      runOptions::maxLinkageBudget);
+  if (!optionGiven && v > budget) budget = v;
+  return {};
+}
 
 int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
   CLI::App app(
@@ -46,6 +75,12 @@ int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
     return 0;
   } catch (const CLI::ParseError& e) {
     std::printf("microanon: %s (microanon --help lists the options)\n", e.what());
+    return 1;
+  }
+  const std::string error = applyLinkageBudgetVariable(std::getenv("MICROANON_LINKAGE_BUDGET"),
+                                                       app.count("--linkage-budget") > 0, options.linkageBudget);
+  if (!error.empty()) {
+    std::fputs(error.c_str(), stdout);
     return 1;
   }
   return -1;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "modes/drivers.h"
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 #include "signature/signature.h"
 
 namespace {
@@ -19,7 +19,7 @@ const std::vector<modeInfo> kModes = {
      .description = "linkage analysis of an anatomy table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
      .linkage = anatomyLinkage},
-    {.mode = 31, .description = "signature listing", .needs = {.signatures = true}, .run = signatureListing},
+    {.mode = 31, .description = "signature listing", .needs = {.signatures = true}, .run = ass_main},
     {.mode = 41, .description = "anatomy with the evaluation report", .needs = kEvaluation, .run = anatomy_main},
     {.mode = 42,
      .description = "top-down (alpha,k)-anonymity with distortion and the evaluation report",
@@ -59,14 +59,12 @@ const modeInfo* findMode(int mode) {
   return nullptr;
 }
 
-std::string modeWarning(const modeInfo& info, const config& conf, const dataSet& data) {
-  if (!info.needs.signatures) return {};
-  const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
-  if (threshold <= data.noOfTuple) return {};
+std::string modeWarning(const config& conf, const dataSet& data, std::optional<int> sampleThreshold) {
+  if (!sampleThreshold || *sampleThreshold <= data.noOfTuple) return {};
   return formatText(
       "Warning: the support threshold %d (epsilon %g, delta %g) exceeds the %d tuples, so no "
       "signature can exist.\n",
-      threshold, static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), data.noOfTuple);
+      *sampleThreshold, static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), data.noOfTuple);
 }
 
 std::string runModeList() {
@@ -83,8 +81,12 @@ void runMode(const modeInfo& info, runContext& context) {
     calViolationMain(context, info.linkage());
 }
 
-std::string checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
-                            const std::vector<genHierarchy>& tables) {
+namespace {
+// The first need of the mode that the inputs do not meet, or empty. Once
+// epsilon and delta are found in range, `threshold` receives the support
+// threshold.
+std::string firstUnmetNeed(const modeInfo& info, const config& conf, const dataSet& data,
+                           const std::vector<genHierarchy>& tables, std::optional<int>& threshold) {
   if (info.needs.signatures) {
     const std::string problem = sampleSizeProblem(conf.epsilon, conf.delta);
     if (!problem.empty()) {
@@ -94,12 +96,12 @@ std::string checkModeInputs(const modeInfo& info, const config& conf, const data
     // Every such mode builds signatures of several attributes from this threshold; below 1
     // every combination of values becomes one, which explodes in time and memory. (The
     // injector's single-attribute rule mining has a threshold of its own.)
-    const int threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
-    if (threshold < 1) {
+    threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+    if (*threshold < 1) {
       return formatText(
           "File conf.txt: epsilon %g and delta %g give a support threshold of %d; mode %d builds signatures "
           "of several attributes and needs a threshold of at least 1.\n",
-          static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), threshold, conf.mode);
+          static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), *threshold, conf.mode);
     }
   }
   if (info.needs.l && conf.l < 1) {
@@ -130,4 +132,12 @@ std::string checkModeInputs(const modeInfo& info, const config& conf, const data
   }
   if (info.check) return info.check(conf, data, tables);
   return {};
+}
+}  // namespace
+
+inputCheck checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
+                           const std::vector<genHierarchy>& tables) {
+  inputCheck result;
+  result.problem = firstUnmetNeed(info, conf, data, tables, result.sampleThreshold);
+  return result;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "linkage/violationRun.h"
 #include "model/anonymizer.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // The one table of run modes. A mode names what it reads and relies on, so
 // that the entry checks all of it at start-up, before any result file is
@@ -49,13 +50,20 @@ const std::vector<modeInfo>& modeTable();
 // The row of a mode, or nullptr for a mode outside the table.
 const modeInfo* findMode(int mode);
 
-// Empty when the inputs suit the mode; otherwise the message line to print.
-std::string checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
-                            const std::vector<genHierarchy>& tables);
+// What the start-up check of a mode's inputs finds.
+struct inputCheck {
+  // Empty when the inputs suit the mode; otherwise the message line to print.
+  std::string problem;
+  // For a mode that builds signatures and whose epsilon and delta are in
+  // range, the support threshold: computed here once, then passed down.
+  std::optional<int> sampleThreshold;
+};
+inputCheck checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
+                           const std::vector<genHierarchy>& tables);
 
 // Empty when nothing about the checked inputs deserves a warning; otherwise one
 // line for standard error (a support threshold above the number of tuples).
-std::string modeWarning(const modeInfo& info, const config& conf, const dataSet& data);
+std::string modeWarning(const config& conf, const dataSet& data, std::optional<int> sampleThreshold);
 
 // The numbers of the dispatched modes, "30, 31, ...", for messages.
 std::string runModeList();

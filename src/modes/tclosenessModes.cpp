@@ -5,8 +5,8 @@
 #include "evaluate/report.h"
 #include "model/binaryRecoding.h"
 #include "modes/drivers.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 namespace {
 

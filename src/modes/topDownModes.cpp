@@ -1,15 +1,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "anonymize/mechDistortion.h"
+#include "anonymize/distortion.h"
 #include "anonymize/topDown.h"
 #include "evaluate/largestGroups.h"
 #include "evaluate/report.h"
 #include "model/sensitiveValue.h"
 #include "modes/drivers.h"
-#include "setup/figures.h"
-#include "setup/runtime.h"
-#include "setup/textFormat.h"
+#include "services/figures.h"
+#include "services/runtime.h"
+#include "services/textFormat.h"
 
 namespace {
 

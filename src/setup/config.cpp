@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "setup/textFormat.h"
+#include "services/textFormat.h"
 #include "setup/tokenReader.h"
 
 namespace {

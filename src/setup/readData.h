@@ -1,26 +1,8 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "setup/config.h"
+#include "setup/dataSet.h"
 #include "setup/readResult.h"
-
-// One cell: a code and its generalization level (0 = as read).
-struct attrValue {
-  int value = 0;
-  int level = 0;
-  bool operator==(const attrValue&) const = default;
-};
-
-// The loaded table. A tuple's id is its 0-based row number. The last attribute
-// is the sensitive one; domainSize of it is the number of sensitive codes.
-struct dataSet {
-  int noOfTuple = 0;
-  int noOfAttr = 0;
-  std::vector<int> domainSize;
-  std::vector<std::vector<attrValue>> tuple;
-};
 
 // Reads the domain and the data file named in the configuration. Opens the
 // data file first, then the domain file ("File %s does not exist!\n" for the
@@ -28,50 +10,3 @@ struct dataSet {
 // at least 1, a cell an integer code within its attribute's domain, and both
 // files hold enough values.
 readResult<dataSet> readData(const config& conf);
-
-// Tuples that agree on the chosen attributes.
-struct summaryGroup {
-  std::vector<attrValue> value;  // own copy of the full row of the first member
-  std::vector<int> member;       // tuple ids, in sorted-array order
-  int noOfMember() const { return static_cast<int>(member.size()); }
-};
-
-struct summary {
-  std::vector<summaryGroup> group;  // decreasing key order
-  int noOfGroup() const { return static_cast<int>(group.size()); }
-};
-
-// Mixed-radix keys over chosen attributes, first chosen attribute most
-// significant, larger keys first when sorted. The keys are exact whatever the
-// domain sizes: 64-bit integers while the product of the radices fits, and a
-// lexicographic comparison of the codes beyond that (same order, same
-// grouping).
-class keyList {
- public:
-  keyList(const std::vector<int>& domainSize, const std::vector<int>& chosenAttr, int n);
-  // Sets the key of entry i from a row of codes (indexed by attribute).
-  void set(int i, const std::vector<attrValue>& row);
-  int size() const { return n_; }
-  bool equal(int i, int j) const;
-  // quicksort over all entries, ids carried along.
-  void sortDescending(std::vector<int>& ids);
-  // The key as an integer (only when the radix product fits 64 bits).
-  bool isWide() const { return !lexical_; }
-  int64_t wideKey(int i) const { return wide_[i]; }
-
- private:
-  std::vector<int> radix_;
-  std::vector<int> chosen_;
-  int n_;
-  bool lexical_;
-  std::vector<int64_t> wide_;
-  std::vector<std::vector<int>> lex_;
-};
-
-keyList createListFromData(const dataSet& data, const std::vector<int>& chosenAttr);
-keyList createListFromSummary(const dataSet& data, const summary& s, const std::vector<int>& chosenAttr);
-
-summary createSummaryFromDataSet(const dataSet& data, const std::vector<int>& chosenAttr);
-summary createSummaryFromSortedValue(const std::vector<int>& sortedId, const keyList& sortedKey, const dataSet& data);
-// Groups of tuples identical in every attribute, in decreasing full-row key.
-summary createSummary(const dataSet& data);

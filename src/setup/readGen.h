@@ -1,33 +1,11 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "setup/readResult.h"
-
-// One value of one level with its link upward.
-struct genEntry {
-  int value = 0;
-  int coverage = 0;  // set by calculateCoverage; 1 at level 0
-  int parentValue = 0;
-  int parentLevel = 0;
-};
-
-// The links that start at one level, in file order.
-struct genTable {
-  std::vector<genEntry> entry;
-  int noOfEntry() const { return static_cast<int>(entry.size()); }
-};
-
-// One attribute's hierarchy; level i at index i, the top level is noOfLevel - 1
-// (its table is always empty).
-struct genHierarchy {
-  std::vector<genTable> levelTable;
-  int topCoverage = 0;  // number of leaf codes
-  int noOfLevel() const { return static_cast<int>(levelTable.size()); }
-};
 
 // Reads the generalization file. Each link is checked as it is read, in the
 // classic order (bottom level below top level, attribute number in range, top
@@ -39,13 +17,3 @@ struct genHierarchy {
 // above 0 numbered 0 .. count - 1 in position order, every parent a value of
 // the level above, a single top value, no level larger than level 0.
 readResult<std::vector<genHierarchy>> readGen(const config& conf, const dataSet& data);
-
-// Appends an entry to one level's table.
-void insertGeneralizedLevelTable(genTable& table, int value, int parentLevel, int parentValue);
-
-// Fills the coverage of every entry and topCoverage of every attribute.
-void calculateCoverage(std::vector<genHierarchy>& tables, int noOfAttr);
-
-// Lifts a cell one step with the table of its current level; a cell with no
-// matching entry (for instance at the top level) is left unchanged.
-void generalizeDimension(attrValue& cell, const genTable& table);

@@ -13,10 +13,21 @@ struct runOptions {
   // Linkage runs: every group with two or more possible worlds is evaluated
   // in closed form, not only those beyond the work budget.
   bool closedForm = false;
+  // Linkage runs: the work one signature set's system may take (world
+  // entries, derivative pieces, Jacobian entries), from 1 to
+  // maxLinkageBudget; --linkage-budget sets it, MICROANON_LINKAGE_BUDGET may
+  // only raise it from the default, and the option wins over the variable.
+  static constexpr long long defaultLinkageBudget = 50'000'000;
+  static constexpr long long maxLinkageBudget = 1'000'000'000'000;
+  long long linkageBudget = defaultLinkageBudget;
   // Linkage runs: every record of the violation listing leaves out the lines
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
   bool omitMemberLines = false;
+  // Standard output keeps only the report's summary lines and the message of
+  // a fatal stop (the composition layer begins quiet output; the drivers print
+  // those lines to reportStream()).
+  bool quiet = false;
   // Linkage runs: a signature set whose Newton iteration ends without a root
   // that meets the sign condition (iteration limit, divergence, a refused or
   // unsettled point, a converged point that breaks the condition) is solved

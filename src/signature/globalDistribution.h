@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "setup/config.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 #include "signature/signature.h"
 
 // For every tuple, level and signature group of the level, the position of the
@@ -35,12 +35,14 @@ void sig_printStatistics(FILE* stream, const sigGroupGroupGroup& signatures);
 void sig_print(FILE* stream, const sig& s, int noOfClass);
 void sig_printSignatureGroupGroupGroup(FILE* stream, const sigGroupGroupGroup& signatures, int noOfClass);
 
-// The signatures of the input table with their global distribution (two
-// sensitivity classes), as the drivers that report on them start: prints
-// " Sample threshold = %d\n", "Generating signatures...\n", the statistics and
-// "Finding the global distributions...\n".
+// The signatures of the input table at the run's support threshold, with
+// their global distribution (two sensitivity classes), as the drivers that
+// report on them start: prints " Sample threshold = %d\n", "Generating
+// signatures...\n", the statistics (to `statistics`, the others to standard
+// output) and "Finding the global distributions...\n".
 struct tableSignatures {
   sigGroupGroupGroup signatures;
   globalDistribution distribution;
 };
-tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data);
+tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data, int sampleThreshold,
+                                         FILE* statistics);

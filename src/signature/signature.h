@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/equivalence.h"
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 
 // A combination of QID codes, one per attribute of an attribute set, with the
 // tuples that carry exactly those codes.
@@ -59,6 +59,11 @@ bool signatureRawSignatureForCombineAttrFromTwoSigGroup(const sigGroup& g1, cons
 bool signatureRealSignatureForCombineAttrFromTwoSigGroup(const sigGroup& g1, const sigGroup& g2, int threshold,
                                                          int noOfTuple, sigGroup& out);
 sigGroupGroup sig_createSignatureGroupFromLowerLevel(const sigGroupGroup& level, int threshold, int noOfTuple);
+
+// The number of signature sets of every size, from the sets of size 1 up
+// (each size built from the one below and dropped once counted), as the
+// linkage analysis will visit them.
+long long sig_countSignatureSets(const sigGroupGroup& first, int threshold, int noOfTuple);
 
 // Support threshold ceiling(ln(2 / delta) / (2 epsilon^2)): the quotient
 // 1 / (2 epsilon epsilon) in single precision, 2.0 / delta, the logarithm and

@@ -97,10 +97,8 @@ TEST(Anatomy, LinkageDriverFinishesTheGroups) {
   config conf;
   conf.l = 4;
   conf.senLow = conf.senHigh = 1;
-  conf.epsilon = 0.05f;
-  conf.delta = 1;
   testing::internal::CaptureStdout();
-  const equivalenceClass c = anatomy_main_output(d, conf, tables);
+  const equivalenceClass c = anatomy_main_output(d, conf, tables, 139);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " Sample threshold = 139\n");
   ASSERT_EQ(c.noOfEqTuple(), 3);
   EXPECT_EQ(c.eqTuple[0].noOfEachSen, (std::vector<int>{5, 1}));

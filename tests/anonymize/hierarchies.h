@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 
 // parents[l][v]: the parent (at level l + 1) of value v of level l; the level
 // above the last list is the top, whose table is empty.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "setup/tableBuilder.h"
 
 // A hierarchy from the parents of every level: parents[L][v] is the parent

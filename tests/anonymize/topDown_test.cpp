@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "anonymize/reference/topDownLiteral.h"
 #include "anonymize/topDownTables.h"
 #include "support/runInputs.h"
 
@@ -221,7 +222,7 @@ TEST(TopDown, MendedRepairEqualsLiteralWhereverTheLiteralEnds) {
     const double alpha = alphas[round % std::size(alphas)];
     const double share = std::uniform_real_distribution<double>(0.05, 0.7)(rng);
     const topDownTable t = randomTopDownTable(rng, noOfQID, n, k, alpha, share);
-    const top_literalResult literal = topDownAlpha_KAlphaAnonymity_literal(t.data, t.conf, t.tables);
+    const top_searchResult literal = topDownAlpha_KAlphaAnonymity_literal(t.data, t.conf, t.tables);
     const equivalenceClass mended = topDownAlpha_KAlphaAnonymity(t.data, t.conf, t.tables);
     // Every tuple lands in exactly one group.
     std::vector<int> seen(n, 0);

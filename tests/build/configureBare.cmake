@@ -1,5 +1,5 @@
 # Configures the project as on a machine without GoogleTest, libcsv and the JSON library: the
-# configuration must succeed, leave the tests, the import tool and results.json out and say so,
+# configuration must succeed, leave the tests, the tools and results.json out and say so,
 # so that the harness builds with the compiler, CMake, CLI11 and zlib alone.
 # Run as: cmake -DSOURCE_DIR=... -DWORK_DIR=... -P configureBare.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -15,7 +15,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "configuration without GoogleTest, libcsv and the JSON library failed:\n${out}\n${err}")
 endif()
 foreach(expected "GoogleTest not found: the tests are not configured"
-                 "libcsv not found: the import tool is not built"
+                 "libcsv not found: the import and decoding tools are not built"
                  "nlohmann-json not found: the harness is built without results.json")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "setup/gzipStream.h"
+#include "services/gzipStream.h"
 #include "support/harness.h"
 
 namespace {

@@ -107,20 +107,4 @@ TEST(InfoLoss, ClassFiguresPerTuple) {
   EXPECT_EQ(changes, 3);
 }
 
-TEST(InfoLoss, GeneralizationHeightScore) {
-  const std::vector<genHierarchy> h = hierarchies();
-  config conf;
-  conf.noOfAttr = 3;
-  equivalenceClass top;
-  top.eqTuple.push_back(group({{0, 2}, {0, 1}, {0, 0}}, {0, 1, 2}, {0, 1, 2}));
-  top.eqTuple.push_back(group({{0, 2}, {0, 1}, {4, 0}}, {0, 1}, {0, 1}));
-  EXPECT_DOUBLE_EQ(calculateDistortion(top, conf, h), 5.0 * (3 - 1));
-
-  // Level 1 of a three-level hierarchy counts 1/2, leaves nothing.
-  equivalenceClass mixed;
-  mixed.eqTuple.push_back(group({{1, 1}, {2, 0}, {0, 0}}, {0, 1, 2}, {0, 1, 2}));
-  mixed.eqTuple.push_back(group({{0, 0}, {0, 0}, {0, 0}}, {0, 1}, {0, 1}));
-  EXPECT_DOUBLE_EQ(calculateDistortion(mixed, conf, h), 3 * 0.5);
-}
-
 }  // namespace

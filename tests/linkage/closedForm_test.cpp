@@ -7,6 +7,7 @@
 
 #include "linkage/calViolation.h"
 #include "linkage/compiledSystem.h"
+#include "linkage/reference/possWorldTerms.h"
 
 namespace {
 

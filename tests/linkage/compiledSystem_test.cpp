@@ -6,6 +6,9 @@
 #include <numeric>
 #include <random>
 
+#include "linkage/reference/possWorldTerms.h"
+#include "linkage/reference/treeSystem.h"
+
 namespace {
 
 struct randomSystem {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "linkage/reference/treeSystem.h"
+
 namespace {
 
 using termPtr = std::unique_ptr<term>;

@@ -94,4 +94,38 @@ TEST(Generalization, DistancesAreStepsOverLevelsMinusOne) {
   EXPECT_EQ(distanceMeasureTotal(5), 4.0f);
 }
 
+TEST(Generalization, HeightScoreWeighsEachGroupsLevelsByItsMembers) {
+  // QID attributes 0 (three levels) and 1 (two levels); attribute 2 is the
+  // sensitive one and never counts, whatever its level.
+  const std::vector<genHierarchy> tables = {threeLevels(), twoLevels(), threeLevels()};
+  config conf;
+  conf.noOfAttr = 3;
+  auto group = [](std::vector<attrValue> value, int members) {
+    equivalenceTuple g;
+    g.value = std::move(value);
+    for (int i = 0; i < members; ++i) g.member.push_back(i);
+    return g;
+  };
+  struct scoreCase {
+    const char* name;
+    std::vector<equivalenceTuple> groups;
+    double want;
+  };
+  const scoreCase cases[] = {
+      {"every QID at the top: members times QIDs",
+       {group({{0, 2}, {0, 1}, {0, 2}}, 3), group({{0, 2}, {0, 1}, {1, 0}}, 2)},
+       5.0 * 2},
+      {"a middle level counts its share of the height",
+       {group({{1, 1}, {1, 0}, {0, 2}}, 3), group({{0, 0}, {0, 0}, {0, 0}}, 2)},
+       3 * 0.5},
+      {"levels add up per group", {group({{0, 1}, {0, 1}, {0, 0}}, 4)}, 4 * 1.5},
+      {"no groups", {}, 0.0},
+  };
+  for (const scoreCase& c : cases) {
+    equivalenceClass cls;
+    cls.eqTuple = c.groups;
+    EXPECT_DOUBLE_EQ(calculateDistortion(cls, conf, tables), c.want) << c.name;
+  }
+}
+
 }  // namespace

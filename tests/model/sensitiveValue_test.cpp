@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "setup/random.h"
+#include "services/random.h"
 #include "setup/tableBuilder.h"
 
 namespace {

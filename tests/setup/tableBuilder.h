@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "setup/readData.h"
+#include "setup/dataSet.h"
 
 inline dataSet makeTable(const std::vector<int>& domainSize, const std::vector<std::vector<int>>& rows) {
   dataSet d;

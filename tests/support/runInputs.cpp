@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "setup/readData.h"
+#include "setup/readGen.h"
+#include "signature/signature.h"
+
 runInputs::runInputs(const std::string& fixtureFolder, bool readSets) : previous_(std::filesystem::current_path()) {
   dir_.copyFrom(fixtureFolder);
   std::filesystem::current_path(dir_.path());
@@ -23,6 +27,13 @@ runInputs::runInputs(const std::string& fixtureFolder, bool readSets) : previous
 }
 
 runInputs::~runInputs() { std::filesystem::current_path(previous_); }
+
+runContext runInputs::context() {
+  runContext c{data, conf, tables, sets};
+  if (sampleSizeProblem(conf.epsilon, conf.delta).empty())
+    c.sampleThreshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
+  return c;
+}
 
 equivalenceClass groupsOf(const std::vector<std::vector<int>>& members, const dataSet& data, const config& conf) {
   equivalenceClass c;

@@ -11,8 +11,8 @@
 #include "model/anonymizer.h"
 #include "model/sensitiveSet.h"
 #include "setup/config.h"
-#include "setup/readData.h"
-#include "setup/readGen.h"
+#include "setup/dataSet.h"
+#include "setup/hierarchy.h"
 #include "support/harness.h"
 
 class runInputs {
@@ -25,7 +25,9 @@ class runInputs {
   runInputs(const runInputs&) = delete;
   runInputs& operator=(const runInputs&) = delete;
 
-  runContext context() { return runContext{data, conf, tables, sets}; }
+  // The run's context, with the support threshold start-up computes when
+  // epsilon and delta are in range.
+  runContext context();
   const scratchDir& dir() const { return dir_; }
 
   config conf;

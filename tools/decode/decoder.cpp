@@ -1,10 +1,16 @@
 #include "decoder.h"
 
-#include <vector>
+#include "messages.h"
 
-#include "csv.h"
+namespace microanon_decode {
+
+using microanon_tools::atLine;
+using microanon_tools::AttributeCoding;
+using microanon_tools::formatRecord;
+using microanon_tools::Record;
 
 namespace {
+
 enum class tableKind { qid, sensitive, generalized };
 
 bool parseCode(const std::string& text, int& value) {
@@ -13,46 +19,42 @@ bool parseCode(const std::string& text, int& value) {
   return true;
 }
 
-std::string expectedHeader(tableKind kind, int noOfQID) {
+std::vector<std::string> expectedHeader(tableKind kind, int noOfQID) {
+  if (kind == tableKind::sensitive) return {"group", "sensitive", "count"};
   std::vector<std::string> h;
-  if (kind == tableKind::sensitive) return "group,sensitive,count";
   h.push_back(kind == tableKind::qid ? "tuple" : "group");
   for (int a = 0; a < noOfQID; ++a) {
     h.push_back("qid" + std::to_string(a));
     if (kind == tableKind::generalized) h.push_back("qid" + std::to_string(a) + "_level");
   }
   h.push_back(kind == tableKind::qid ? "group" : "sensitive");
-  std::string s = csvRow(h);
-  s.pop_back();
-  return s;
+  return h;
 }
+
 }  // namespace
 
-bool decodeTable(const codebook& book, std::istream& in, const std::string& tableName, std::ostream& out,
-                 std::string& error) {
-  const int noOfQID = static_cast<int>(book.attribute.size()) - 1;
-  const codebookAttribute& sensitive = book.attribute.back();
-  std::vector<std::string> f;
-  int lineNo = 0;
-  std::string problem;
-  if (!readCsvRecord(in, ',', f, lineNo, problem)) {
-    error = tableName + ":1: " + (problem.empty() ? "empty table, expected a header row" : problem);
+bool decodeTable(const std::vector<AttributeCoding>& book, const std::vector<Record>& table,
+                 const std::string& tableName, std::string& decoded, std::string& error) {
+  const int noOfQID = static_cast<int>(book.size()) - 1;
+  const AttributeCoding& sensitive = book.back();
+  if (table.empty()) {
+    error = atLine(tableName, 1, "empty table, expected a header row");
     return false;
   }
-  std::string line = csvRow(f);
-  line.pop_back();
+  const Record& headerRecord = table[0];
   tableKind kind;
-  if (line == expectedHeader(tableKind::qid, noOfQID))
+  if (headerRecord.fields == expectedHeader(tableKind::qid, noOfQID))
     kind = tableKind::qid;
-  else if (line == expectedHeader(tableKind::sensitive, noOfQID))
+  else if (headerRecord.fields == expectedHeader(tableKind::sensitive, noOfQID))
     kind = tableKind::sensitive;
-  else if (line == expectedHeader(tableKind::generalized, noOfQID))
+  else if (headerRecord.fields == expectedHeader(tableKind::generalized, noOfQID))
     kind = tableKind::generalized;
   else {
-    error = tableName + ":1: the header is none of the published tables for " + std::to_string(noOfQID) +
-            " quasi-identifiers (" + expectedHeader(tableKind::qid, noOfQID) + " | " +
-            expectedHeader(tableKind::sensitive, noOfQID) + " | " + expectedHeader(tableKind::generalized, noOfQID) +
-            ")";
+    error = atLine(tableName, headerRecord.line,
+                   "the header is none of the published tables for " + std::to_string(noOfQID) +
+                       " quasi-identifiers (" + formatRecord(expectedHeader(tableKind::qid, noOfQID), ',') + " | " +
+                       formatRecord(expectedHeader(tableKind::sensitive, noOfQID), ',') + " | " +
+                       formatRecord(expectedHeader(tableKind::generalized, noOfQID), ',') + ")");
     return false;
   }
 
@@ -61,35 +63,36 @@ bool decodeTable(const codebook& book, std::istream& in, const std::string& tabl
     header = {"group", sensitive.name, "count"};
   } else {
     header.push_back(kind == tableKind::qid ? "tuple" : "group");
-    for (int a = 0; a < noOfQID; ++a) header.push_back(book.attribute[a].name);
+    for (int a = 0; a < noOfQID; ++a) header.push_back(book[a].name);
     header.push_back(kind == tableKind::qid ? "group" : sensitive.name);
   }
-  out << csvRow(header);
+  decoded = formatRecord(header, ',') + "\n";
 
   const size_t width = kind == tableKind::sensitive ? 3
                        : kind == tableKind::qid     ? static_cast<size_t>(noOfQID) + 2
                                                     : 2 * static_cast<size_t>(noOfQID) + 2;
-  while (readCsvRecord(in, ',', f, lineNo, problem)) {
-    if (f.size() == 1 && f[0].empty()) continue;  // a blank line
-    const std::string where = tableName + ":" + std::to_string(lineNo) + ": ";
+  for (size_t r = 1; r < table.size(); ++r) {
+    const std::vector<std::string>& f = table[r].fields;
+    const int line = table[r].line;
     if (f.size() != width) {
-      error = where + "expected " + std::to_string(width) + " fields";
+      error = atLine(tableName, line, "expected " + std::to_string(width) + " fields");
       return false;
     }
     std::vector<int> n(f.size());
     for (size_t i = 0; i < f.size(); ++i)
       if (!parseCode(f[i], n[i])) {
-        error = where + "field " + std::to_string(i + 1) + " is not a non-negative integer: \"" + f[i] + "\"";
+        error = atLine(tableName, line,
+                       "field " + std::to_string(i + 1) + " is not a non-negative integer: \"" + f[i] + "\"");
         return false;
       }
-    auto label = [&](const codebookAttribute& a, int level, int code, std::string& text) {
-      const auto it = a.label.find({level, code});
-      if (it == a.label.end()) {
-        error = where + "attribute " + a.name + " has no code " + std::to_string(code) + " at level " +
-                std::to_string(level) + " in the codebook";
+    auto label = [&](const AttributeCoding& a, int level, int code, std::string& text) {
+      if (level >= a.levelCount() || code >= static_cast<int>(a.levels[level].size())) {
+        error = atLine(tableName, line,
+                       "attribute " + a.name + " has no code " + std::to_string(code) + " at level " +
+                           std::to_string(level) + " in the codebook");
         return false;
       }
-      text = it->second;
+      text = a.levels[level][code].label;
       return true;
     };
     std::vector<std::string> row;
@@ -100,24 +103,22 @@ bool decodeTable(const codebook& book, std::istream& in, const std::string& tabl
     } else if (kind == tableKind::qid) {
       row.push_back(f[0]);
       for (int a = 0; a < noOfQID; ++a) {
-        if (!label(book.attribute[a], 0, n[1 + a], text)) return false;
+        if (!label(book[a], 0, n[1 + a], text)) return false;
         row.push_back(text);
       }
       row.push_back(f[noOfQID + 1]);
     } else {
       row.push_back(f[0]);
       for (int a = 0; a < noOfQID; ++a) {
-        if (!label(book.attribute[a], n[2 + 2 * a], n[1 + 2 * a], text)) return false;
+        if (!label(book[a], n[2 + 2 * a], n[1 + 2 * a], text)) return false;
         row.push_back(text);
       }
       if (!label(sensitive, 0, n[2 * noOfQID + 1], text)) return false;
       row.push_back(text);
     }
-    out << csvRow(row);
-  }
-  if (!problem.empty()) {
-    error = tableName + ":" + std::to_string(lineNo) + ": " + problem;
-    return false;
+    decoded += formatRecord(row, ',') + "\n";
   }
   return true;
 }
+
+}  // namespace microanon_decode

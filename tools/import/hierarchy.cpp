@@ -2,9 +2,19 @@
 
 #include <unordered_map>
 
-#include "text.h"
+#include "messages.h"
+#include "records.h"
 
 namespace microanon_import {
+
+using microanon_tools::atLine;
+using microanon_tools::CodeNode;
+using microanon_tools::delimiterName;
+using microanon_tools::firstTextLine;
+using microanon_tools::quoteLabel;
+using microanon_tools::readRecords;
+using microanon_tools::Record;
+using microanon_tools::RecordOptions;
 
 bool readHierarchy(const std::string& path, char delimiter, Hierarchy& hierarchy, std::string& error) {
   hierarchy.path = path;

@@ -4,13 +4,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "coding.h"
+#include "codebook.h"
 
 namespace microanon_import {
+
+using microanon_tools::AttributeCoding;
+
+// The label given to a missing value (a "?" or empty field) kept with --keep-missing.
+inline constexpr std::string_view kMissingLabel = "?";
 
 struct HierarchyNode {
   std::string label;

@@ -1,6 +1,6 @@
 // The import: a labelled table plus one hierarchy per chosen column (or an existing
-// codebook) in, the harness's input files out. Everything is built and checked in memory;
-// nothing is written until every check has passed.
+// codebook) in, the harness's input files out. Everything is built and checked in memory
+// (stages.h holds the stages); nothing is written until every check has passed.
 #pragma once
 
 #include <filesystem>
@@ -10,57 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "importOptions.h"
+#include "stages.h"
+
 namespace microanon_import {
 
-struct ImportOptions {
-  std::string tablePath;
-  char delimiter = ';';
-  std::vector<std::string> columns;  // names of the table's columns when it has no header
-  long skipLines = 0;                // lines dropped at the start of the table
-  std::string comment;               // table lines starting with this are skipped
-  // Suffixes removed from the end of chosen values, in the order given: (column, text), the
-  // column empty for every chosen column.
-  std::vector<std::pair<std::string, std::string>> stripSuffixes;
-  bool hierarchyDelimiterGiven = false;
-  char hierarchyDelimiter = ';';
-  std::vector<std::string> qids;                                 // quasi-identifier columns, in output order
-  std::string sensitive;                                         // sensitive column, always the last attribute
-  std::vector<std::pair<std::string, std::string>> hierarchies;  // column, file
-  std::string codebookPath;                                      // code with this codebook instead of the hierarchies
-  bool extendCodebook = false;  // add values missing from the codebook from the hierarchies
-  std::string outDir;
-  bool keepMissing = false;
-  bool allLeaves = false;  // keep hierarchy leaves that do not occur in the table
-  long sample = -1;        // keep this many rows, evenly spaced; -1 = all
-
-  bool senRangeGiven = false;
-  int senLow = 0;
-  int senHigh = 0;
-  std::string senGroup;  // a label of the sensitive hierarchy
-
-  // conf.txt values; reals are kept as the text given, once checked to be numbers.
-  int k = 10;
-  std::string alpha = "0.5";
-  int l = 4;
-  std::string selectivity = "0.1";
-  int noOfQuery = 1000;
-  int queryDimension = -1;  // -1 = min(3, number of quasi-identifiers)
-  std::string epsilon = "0.05";
-  std::string delta = "1";
-  std::string ruleConfidence = "0.95";
-  std::string supportConfidence = "0.9";
-  int mode = 41;
-  std::string confPrefix;  // prepended to the file names written into conf.txt
-};
-
-struct ImportResult {
-  std::vector<std::pair<std::string, std::string>> files;  // name in outDir, content
-  std::string summary;                                     // the one-line summary
-  std::vector<std::string> warnings;
-};
-
-// Runs the whole import in memory. On failure returns false with a one-line message naming
-// the file, the line and what was expected.
+// Runs the whole import in memory, stage by stage. On failure returns false with a one-line
+// message naming the file, the line and what was expected; the summary and the warnings are
+// one line each too.
 bool runImport(const ImportOptions& options, ImportResult& result, std::string& error);
 
 // Writes the files into `dir` (created if needed), all or nothing: every file is written

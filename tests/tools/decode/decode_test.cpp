@@ -227,4 +227,47 @@ TEST_F(Decode, MalformedTablesAreRejectedWithTheirLine) {
   }
 }
 
+// The codebook is read with the import's rules: one that skips a code (here age's leaf code
+// 1, so that the codes after it would decode to the wrong labels) is refused at its line.
+TEST_F(Decode, ACodebookWithAGapIsRefused) {
+  std::string book = dir_.read("run/codebook.csv");
+  const size_t at = book.find("\n0;age;0;1;");
+  ASSERT_NE(at, std::string::npos);
+  book.erase(at, book.find('\n', at + 1) - at);
+  dir_.write("run/gap.csv", book);
+  dir_.write("run/general.csv", "group,qid0,qid0_level,qid1,qid1_level,sensitive\n0,0,2,0,1,0\n");
+  const commandResult r =
+      runIn(dir_.path() / "run",
+            std::string("'") + MICROANON_DECODE_BIN + "' --codebook gap.csv --table general.csv --out never.csv 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "microanon-decode: gap.csv:3: code 2 out of order; expected 1\n");
+  EXPECT_FALSE(dir_.exists("run/never.csv"));
+}
+
+TEST_F(Decode, CommandLine) {
+  const std::string decode = std::string("'") + MICROANON_DECODE_BIN + "'";
+  commandResult r = runIn(dir_.path(), decode + " --help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("Usage: microanon-decode --codebook FILE --table FILE [--out FILE]"), std::string::npos)
+      << r.output;
+  r = runIn(dir_.path(), decode + " --version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "microanon-decode 0.1.0\n");
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--codebook run/codebook.csv", "--table is required"},
+      {"--codebok run/codebook.csv --table run/output.txt",
+       "The following arguments were not expected: run/codebook.csv --codebok"},
+      {"--codebook run/codebook.csv --table", "--table: 1 required FILE missing"},
+  };
+  for (const auto& c : cases) {
+    r = runIn(dir_.path(), decode + " " + c.args + " 2>&1");
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.output,
+              "microanon-decode: " + std::string(c.message) + " (microanon-decode --help lists the options)\n");
+  }
+}
+
 }  // namespace

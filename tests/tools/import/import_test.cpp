@@ -982,16 +982,60 @@ TEST_F(ImportTool, HarnessReadsTheAdultSampleInMode31) {
   EXPECT_TRUE(fs::exists(path("adult/mode31/sig.txt")));
 }
 
-TEST_F(ImportTool, HelpAndUnknownOption) {
+TEST_F(ImportTool, HelpAndVersion) {
   ToolRun r = run({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--table", "--delimiter", "--qid", "--sensitive", "--hierarchy", "--codebook",
-                             "--keep-missing", "--sample", "--sensitive-range", "--sensitive-group", "--conf-prefix",
-                             "--mode", "--columns", "--skip-lines", "--comment", "--strip-suffix", "--extend-codebook"})
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Usage: microanon-import --table FILE"), std::string::npos) << r.out;
+  for (const char* option :
+       {"--table", "--delimiter", "--qid", "--sensitive", "--hierarchy", "--codebook", "--keep-missing", "--sample",
+        "--sensitive-range", "--sensitive-group", "--conf-prefix", "--mode", "--columns", "--skip-lines", "--comment",
+        "--strip-suffix", "--extend-codebook", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
-  r = run({"--tabel", "x"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("unknown option --tabel"), std::string::npos) << r.err;
+  r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "microanon-import 0.1.0\n");
+  EXPECT_FALSE(fs::exists(path("out")));
+}
+
+// A wrong command line is one line naming what was wrong and the way to the help, status 1,
+// and nothing written; a mistyped option is named even when it leaves a required one out.
+TEST_F(ImportTool, AWrongCommandLineIsOneLineAndStatusOne) {
+  struct Case {
+    std::vector<std::string> args;  // after the standard arguments (none for the first cases)
+    bool standard;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"--tabel", "x", "--out", path("out")}, false, "The following arguments were not expected: x --tabel"},
+      {{"--out", path("out")}, false, "--table is required"},
+      {{"--table", path("table.csv")}, false, "--out is required"},
+      {{"--k"}, true, "--k: 1 required N missing"},
+      {{"--k", "ten"}, true, "--k ten: expected an integer"},
+      {{"--sample=0"}, true, "--sample 0: expected a row count >= 1"},
+      {{"--hierarchy", "age"}, true, "--hierarchy age: expected COL=FILE"},
+      {{"--delimiter", ";;"}, true, "--delimiter ;;: expected one character or 'tab'"},
+      {{"--sensitive-range", "1:2", "--sensitive-group", "chronic"},
+       true,
+       "give either --sensitive-range or --sensitive-group, not both"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = run(c.standard ? standardArgs("out", c.args) : c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, "microanon-import: " + std::string(c.message) + " (microanon-import --help lists the options)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(path("out"))) << c.message;
+  }
+}
+
+// An option given twice takes its last value (while each --hierarchy of the standard
+// arguments is kept).
+TEST_F(ImportTool, ARepeatedOptionTakesItsLastValue) {
+  const ToolRun r = run(standardArgs("out", {"--k", "5", "--mode", "31", "--k=7"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string conf = readFile(path("out/conf.txt"));
+  EXPECT_EQ(conf.substr(0, 2), "7\n");
+  EXPECT_EQ(conf.substr(conf.size() - 3), "31\n");
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#include "linkage/signatureSchedule.h"
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "linkage/allocatorTuning.h"
+#include "linkage/memoryStream.h"
+#include "linkage/orderedPool.h"
+#include "services/gzipStream.h"
+#include "services/runtime.h"
+
+namespace {
+
+void announceSize(int size) { std::fprintf(progressStream(), " ~~~~ Processing signature of size %d...\n", size); }
+
+std::string runSerially(sigGroupGroup first, const setLevelBuilder& next, const setSolver& solve, FILE* listing,
+                        bool compress) {
+  sigGroupGroup level = std::move(first);
+  for (int size = 1; level.count() >= 1; ++size) {
+    announceSize(size);
+    for (int index = 0; index < level.count(); ++index) {
+      FILE* records = compress ? openGzipMember(listing) : listing;
+      if (!records) return "Out of memory while compressing the violation listing.\n";
+      setContribution contribution;
+      {
+        scheduledSet set(level.items[index], size, index, level.count(), nullptr);
+        contribution = solve(set, records);
+      }
+      if (compress) std::fclose(records);
+      if (!contribution.error.empty()) return contribution.error;
+      if (contribution.take) contribution.take();
+    }
+    level = next(level);
+  }
+  return {};
+}
+
+// One set on its way through the pool: its own buffers and contribution.
+struct setJob {
+  std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
+  int size = 0, index = 0;
+  memoryStream out, records;
+  setContribution contribution;
+};
+
+class parallelRun {
+ public:
+  parallelRun(const setLevelBuilder& next, const setSolver& solve, FILE* listing,
+              const signatureScheduleSettings& settings)
+      : next_(next),
+        solve_(solve),
+        listing_(listing),
+        compress_(settings.compressRecords),
+        emitTo_(progressStream()),
+        gate_(settings.residentMemory),
+        pool_(settings.workers, 4 * settings.workers, [this](bool oldest) { return gate_.admit(oldest); }) {}
+
+  // The next size is built from this one once every set of this size has
+  // started, and queued behind them: the workers then go on into the next
+  // size while the last sets of this one finish, and the signatures of two
+  // sizes are held together only for that end of a size, when few sets are
+  // being solved, rather than all along.
+  std::string run(sigGroupGroup first) {
+    auto level = std::make_shared<const sigGroupGroup>(std::move(first));
+    int size = 1;
+    std::size_t levelEnd = submitLevel(level, size);  // this size's sets end at this position
+    std::shared_ptr<const sigGroupGroup> upcoming;
+    std::size_t upcomingEnd = levelEnd;
+    auto queueNext = [&] {
+      upcoming = std::make_shared<const sigGroupGroup>(next_(*level));
+      upcomingEnd = levelEnd + submitLevel(upcoming, size + 1);
+    };
+    while (emitted_ < levelEnd) {
+      if (!upcoming && pool_.startedCount() >= levelEnd) queueNext();
+      if (std::string error = emitOldest(); !error.empty()) {
+        pool_.stop();
+        return error;
+      }
+      if (emitted_ == levelEnd) {
+        if (!upcoming) queueNext();
+        level = std::move(upcoming);
+        upcoming.reset();
+        ++size;
+        levelEnd = upcomingEnd;
+      }
+    }
+    return {};
+  }
+
+ private:
+  std::size_t submitLevel(const std::shared_ptr<const sigGroupGroup>& sets, int size) {
+    for (int index = 0; index < sets->count(); ++index) {
+      setJob& job = jobs_.emplace_back();
+      job.level = sets;
+      job.size = size;
+      job.index = index;
+      pool_.submit([this, &job](int) { solveJob(job); });
+    }
+    return static_cast<std::size_t>(sets->count());
+  }
+
+  // On a worker thread. The records wait compressed: a set's listing can run
+  // to megabytes, and many sets may be waiting behind a slow one. Without
+  // compression of the listing they are compressed at the fastest level and
+  // expanded on emission.
+  void solveJob(setJob& job) {
+    {
+      scheduledSet set(job.level->items[job.index], job.size, job.index, job.level->count(), &gate_);
+      FILE* records = nullptr;
+      if (job.out.open() && job.records.open()) records = openGzipMember(job.records.stream(), compress_ ? -1 : 1);
+      if (!records) {
+        job.contribution.error = "Out of memory while buffering the output of a signature set.\n";
+      } else {
+        {
+          progressRedirect redirect(job.out.stream());
+          job.contribution = solve_(set, records);
+        }
+        std::fclose(records);
+      }
+    }
+    job.out.finish();
+    job.records.finish();
+    job.level.reset();
+    // What the set freed goes back to the system, so that the gate reads what is held.
+    allocatorTuning::releaseFreeMemory();
+  }
+
+  // Emits the oldest set: its lines, its records and its contribution.
+  std::string emitOldest() {
+    pool_.waitFor(emitted_);
+    setJob& job = jobs_.front();
+    if (job.index == 0) {
+      progressRedirect redirect(emitTo_);
+      announceSize(job.size);
+    }
+    job.out.copyTo(emitTo_);
+    if (!job.contribution.error.empty()) return job.contribution.error;
+    if (compress_)
+      job.records.copyTo(listing_);
+    else if (!gunzipTo(job.records.data(), job.records.length(), listing_))
+      return "Out of memory while buffering the violation listing.\n";
+    if (job.contribution.take) job.contribution.take();
+    jobs_.pop_front();
+    pool_.release();
+    ++emitted_;
+    return {};
+  }
+
+  const setLevelBuilder& next_;
+  const setSolver& solve_;
+  FILE* listing_;
+  bool compress_;
+  FILE* emitTo_;               // the calling thread's progress stream
+  allocatorTuning allocator_;  // before the pool, so that it is put back after the workers end
+  memoryGate gate_;
+  std::deque<setJob> jobs_;  // stable addresses; the oldest not yet emitted first
+  std::size_t emitted_ = 0;
+  orderedPool pool_;  // last: its workers end before what they use goes
+};
+
+}  // namespace
+
+std::string signatureSchedule_run(sigGroupGroup first, const setLevelBuilder& next, const setSolver& solve,
+                                  FILE* listing, const signatureScheduleSettings& settings) {
+  if (settings.workers == 1) return runSerially(std::move(first), next, solve, listing, settings.compressRecords);
+  parallelRun run(next, solve, listing, settings);
+  return run.run(std::move(first));
+}

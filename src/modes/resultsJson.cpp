@@ -1,0 +1,107 @@
+#include "modes/resultsJson.h"
+
+#ifdef MICROANON_HAVE_JSON
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "services/figures.h"
+#include "services/stagedResultFile.h"
+
+#ifndef MICROANON_VERSION
+#define MICROANON_VERSION "unknown"
+#endif
+
+namespace {
+nlohmann::ordered_json configurationObject(const config& c) {
+  nlohmann::ordered_json j;
+  j["k"] = c.k;
+  j["noOfTuple"] = c.noOfTuple;
+  j["noOfAttr"] = c.noOfAttr;
+  j["dataFile"] = c.dataFile;
+  j["domainFile"] = c.domainFile;
+  j["genFile"] = c.genFile;
+  j["outputFile"] = c.outputFile;
+  j["alpha"] = shortestDecimal(static_cast<float>(c.alpha));  // read in single precision; written as read
+  j["noOfSenAttr"] = c.noOfSenAttr();
+  j["senAttrList"] = c.senAttrList;
+  j["senLow"] = c.senLow;
+  j["senHigh"] = c.senHigh;
+  j["l"] = c.l;
+  j["senSetFile"] = c.senSetFile;
+  j["selectivity"] = shortestDecimal(static_cast<float>(c.selectivity));
+  j["noOfQuery"] = c.noOfQuery;
+  j["queryDimension"] = c.queryDimension;
+  j["epsilon"] = shortestDecimal(c.epsilon);
+  j["delta"] = shortestDecimal(c.delta);
+  j["ruleConfidence"] = shortestDecimal(static_cast<float>(c.ruleConfidence));
+  j["supportConfidence"] = shortestDecimal(static_cast<float>(c.supportConfidence));
+  j["mode"] = c.mode;
+  return j;
+}
+
+// The JSON value of a figure; a NaN or infinity (0/0 credibility) is null.
+nlohmann::ordered_json measureJson(double d) { return std::isfinite(d) ? nlohmann::ordered_json(d) : nullptr; }
+
+nlohmann::ordered_json fieldJson(const figureField& v) {
+  if (const long long* n = std::get_if<long long>(&v)) return *n;
+  if (const double* d = std::get_if<double>(&v)) return measureJson(*d);
+  if (const bool* b = std::get_if<bool>(&v)) return *b;
+  if (const std::vector<double>* list = std::get_if<std::vector<double>>(&v)) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (double d : *list) array.push_back(measureJson(d));
+    return array;
+  }
+  return std::get<std::string>(v);
+}
+
+nlohmann::ordered_json figureJson(const figureValue& v) {
+  if (const long long* n = std::get_if<long long>(&v)) return *n;
+  if (const double* d = std::get_if<double>(&v)) return measureJson(*d);
+  if (const figureList* list = std::get_if<figureList>(&v)) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const figureEntry& entry : *list) {
+      nlohmann::ordered_json object = nlohmann::ordered_json::object();
+      for (const auto& [name, field] : entry) object[name] = fieldJson(field);
+      array.push_back(std::move(object));
+    }
+    return array;
+  }
+  return std::get<std::string>(v);
+}
+
+void place(nlohmann::ordered_json& root, const std::string& name, nlohmann::ordered_json value) {
+  nlohmann::ordered_json* at = &root;
+  size_t start = 0;
+  for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', start)) {
+    at = &(*at)[name.substr(start, dot - start)];
+    start = dot + 1;
+  }
+  (*at)[name.substr(start)] = std::move(value);
+}
+}  // namespace
+
+void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold) {
+  nlohmann::ordered_json root;
+  root["microanon_version"] = MICROANON_VERSION;
+  root["mode"] = asRead.mode;
+  root["configuration"] = configurationObject(asRead);
+  if (sampleThreshold) root["sample_threshold"] = *sampleThreshold;
+  nlohmann::ordered_json figures = nlohmann::ordered_json::object();
+  for (const auto& [name, value] : recordedFigures()) place(figures, name, figureJson(value));
+  root["figures"] = figures;
+
+  stagedResultFile file("results.json");
+  const std::string text = root.dump(2) + "\n";
+  std::fputs(text.c_str(), file.stream());
+  file.commit();
+}
+
+#else
+
+// Built without the JSON library: no results.json.
+void writeResultsFile(const config&, std::optional<int>) {}
+
+#endif
