@@ -103,8 +103,8 @@ std::string linkageOutcomes_summary(const linkageOutcomes& o) {
                                 o.total(), o.solved(), o.solvedBySecondPhase(), o.unsolved(), o.noSignature);
   text += formatText("  %-34s %6s %6s %13s %9s\n", "first-phase outcome", "sets", "kept", "second phase", "unsolved");
   for (const row& r : rows)
-    text += formatText("  %-34s %6d %6d %13d %9d\n", r.name, r.sets, r.sets - r.solved - r.unsolved, r.solved,
-                       r.unsolved);
+    text +=
+        formatText("  %-34s %6d %6d %13d %9d\n", r.name, r.sets, r.sets - r.solved - r.unsolved, r.solved, r.unsolved);
   return text;
 }
 
@@ -295,8 +295,8 @@ struct setOutcome {
   bool signCondition = false;
   std::vector<double> point;            // the final point (the last one reached when unsolved)
   std::vector<double> firstPhasePoint;  // the first phase's point, when the second phase replaced it
-  std::string error;                  // the work budget was exceeded: the run stops here
-  std::vector<int> closedFormGroups;  // the groups evaluated in closed form
+  std::string error;                    // the work budget was exceeded: the run stops here
+  std::vector<int> closedFormGroups;    // the groups evaluated in closed form
   bool solved = false;
   double absolute = 0, relative = 0;
   std::vector<linkedTuple> records;  // as the totals take them: the listing is already written
@@ -442,9 +442,7 @@ figureEntry listEntry(const setOutcome& set) {
   e.emplace_back("attributes", set.attributes);
   e.emplace_back("first_phase", std::string(outcomeName(set.outcome)));
   e.emplace_back("iterations", static_cast<long long>(set.iterations));
-  e.emplace_back("outcome", std::string(!set.secondPhase ? "first_phase"
-                                        : set.solved     ? "second_phase"
-                                                         : "unsolved"));
+  e.emplace_back("outcome", std::string(!set.secondPhase ? "first_phase" : set.solved ? "second_phase" : "unsolved"));
   if (set.secondPhase) {
     e.emplace_back("rounds", static_cast<long long>(set.second.rounds));
     e.emplace_back("jacobian_solves", static_cast<long long>(set.second.jacobianSolves));

@@ -63,6 +63,23 @@ double scaledNorm(const likelihoodSystem& system, const std::vector<double>& f) 
   return std::sqrt(s);
 }
 
+// The coefficients of prod_h (x(h,0) + x(h,1) z)^count[h] * ((N - c)/N + c/N z)^u,
+// h over the held signatures, into out[0 .. N].
+void expandProduct(const double* x, const int* held, const int* count, int noOfHeld, int N, int c, int u, double* out) {
+  out[0] = 1.0;
+  int degree = 0;
+  auto multiply = [&](double a, double b, int times) {
+    for (int t = 0; t < times; ++t) {
+      out[++degree] = 0.0;
+      for (int j = degree; j > 0; --j) out[j] = a * out[j] + b * out[j - 1];
+      out[0] = a * out[0];
+    }
+  };
+  for (int h = 0; h < noOfHeld; ++h) multiply(x[2 * held[h]], x[2 * held[h] + 1], count[h]);
+  const double n = N;
+  multiply((n - c) / n, c / n, u);
+}
+
 }  // namespace
 
 // A distinct group shape with two or more worlds: the signatures it holds
@@ -75,21 +92,8 @@ struct likelihoodSystem::shape {
   bool closed = false;
   closedFormShape closedShape;  // for a closed-form shape
 
-  // The coefficients of prod_h (x(h,0) + x(h,1) z)^m(h) * (n0/N + n1/N z)^u
-  // into out[0 .. noOfMember].
   void product(const double* x, double* out) const {
-    out[0] = 1.0;
-    int degree = 0;
-    auto multiply = [&](double a, double b, int times) {
-      for (int t = 0; t < times; ++t) {
-        out[++degree] = 0.0;
-        for (int j = degree; j > 0; --j) out[j] = a * out[j] + b * out[j - 1];
-        out[0] = a * out[0];
-      }
-    };
-    for (size_t h = 0; h < held.size(); ++h) multiply(x[2 * held[h]], x[2 * held[h] + 1], count[h]);
-    const double n = noOfMember;
-    multiply((n - noOfOne) / n, noOfOne / n, noOfUnsigned);
+    expandProduct(x, held.data(), count.data(), static_cast<int>(held.size()), noOfMember, noOfOne, noOfUnsigned, out);
   }
 };
 
@@ -163,6 +167,52 @@ likelihoodSystem::likelihoodSystem(const equivalenceClass& groups, const sigGrou
     }
     shapes_[it->second].groups += 1;
   }
+  for (const shape& sh : shapes_) {
+    if (sh.closed) continue;
+    const int begin = static_cast<int>(flatHeld_.size());
+    flatHeld_.insert(flatHeld_.end(), sh.held.begin(), sh.held.end());
+    flatCount_.insert(flatCount_.end(), sh.count.begin(), sh.count.end());
+    flat_.push_back(
+        flatShape{sh.noOfMember, sh.noOfOne, sh.noOfUnsigned, begin, static_cast<int>(flatHeld_.size()), sh.groups});
+  }
+}
+
+bool likelihoodSystem::addExpandedTerms(const double* x, double* terms) const {
+  const int* heldAll = flatHeld_.data();
+  const int* countAll = flatCount_.data();
+  for (const flatShape& sh : flat_) {
+    // The full product, then per held signature W_-h(c) and W_-h(c - 1) by
+    // dividing out one factor (as divideOut does), kept in registers.
+    double full[kLargestExpanded + 1];
+    expandProduct(x, heldAll + sh.heldBegin, countAll + sh.heldBegin, sh.heldEnd - sh.heldBegin, sh.noOfMember,
+                  sh.noOfOne, sh.noOfUnsigned, full);
+    const int c = sh.noOfOne, N = sh.noOfMember;
+    const double W = full[c];
+    if (!(W > 0) || !std::isfinite(W)) return false;
+    const double perW = sh.groups / W;
+    for (int h = sh.heldBegin; h < sh.heldEnd; ++h) {
+      const double a = x[2 * heldAll[h]], b = x[2 * heldAll[h] + 1];
+      double atC, belowC;  // W_-h(c), W_-h(c - 1)
+      if (b <= a) {
+        if (!(a > 0)) return false;
+        const double inverse = 1.0 / a;
+        double previous = 0.0;
+        for (int j = 0; j < c; ++j) previous = (full[j] - b * previous) * inverse;
+        belowC = previous;
+        atC = (full[c] - b * previous) * inverse;
+      } else {
+        const double inverse = 1.0 / b;
+        double next = 0.0;
+        for (int j = N; j > c; --j) next = (full[j] - a * next) * inverse;
+        atC = next;
+        belowC = (full[c] - a * next) * inverse;
+      }
+      const double m = countAll[h] * perW;
+      terms[2 * heldAll[h]] += m * a * atC;
+      terms[2 * heldAll[h] + 1] += m * b * belowC;
+    }
+  }
+  return true;
 }
 
 likelihoodSystem::~likelihoodSystem() = default;
@@ -171,7 +221,9 @@ bool likelihoodSystem::addTerms(const double* x, double* terms, double* jacobian
   constexpr int kWidth = kLargestExpanded + 1;
   double pair[kWidth];
   std::vector<double> rest;  // per held signature: the product without one of its factors
+  if (!jacobian && !addExpandedTerms(x, terms)) return false;
   for (const shape& sh : shapes_) {
+    if (!jacobian && !sh.closed) continue;  // done above
     const int H = static_cast<int>(sh.held.size());
     const double k = sh.groups;
     if (sh.closed) {

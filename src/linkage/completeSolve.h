@@ -38,9 +38,9 @@
 // and meets the sign condition.
 
 namespace completeSolve {
-constexpr double kTolerance = 1e-9;   // accepted: max |F(s, v)| / N(s) below this
-constexpr double kZero = 1e-9;        // a component at most this is at the boundary
-constexpr double kSignSlack = 1e-9;   // the sign condition: J(i, i) / N(s) >= -kSignSlack there
+constexpr double kTolerance = 1e-9;  // accepted: max |F(s, v)| / N(s) below this
+constexpr double kZero = 1e-9;       // a component at most this is at the boundary
+constexpr double kSignSlack = 1e-9;  // the sign condition: J(i, i) / N(s) >= -kSignSlack there
 constexpr int kEmSteps = 100;
 constexpr int kReleaseEmSteps = 20;
 constexpr int kRounds = 6;
@@ -78,10 +78,21 @@ class likelihoodSystem {
   struct shape;
   // sum_g m(g, s) P_g(s -> v) into terms (and its Jacobian, when not null).
   bool addTerms(const double* x, double* terms, double* jacobian);
+  // The expanded shapes' terms without the Jacobian (the EM step's and F's
+  // pass), over the flat copy below.
+  bool addExpandedTerms(const double* x, double* terms) const;
   int n_ = 0;
   std::vector<double> noOfMember_;  // per signature
   std::vector<double> constant_;    // C, per variable
   std::vector<shape> shapes_;
+  // The expanded shapes again, flat: their held signatures and member counts
+  // at heldBegin .. heldEnd of the two arrays.
+  struct flatShape {
+    int noOfMember, noOfOne, noOfUnsigned, heldBegin, heldEnd;
+    double groups;
+  };
+  std::vector<flatShape> flat_;
+  std::vector<int> flatHeld_, flatCount_;
 };
 
 struct completeSolveResult {

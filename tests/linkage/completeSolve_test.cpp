@@ -49,7 +49,8 @@ setFixture makeRandomSet(std::mt19937& rng, int noOfSig, bool withLarge = true) 
   const int noOfGroup = std::uniform_int_distribution<int>(1, 7)(rng);
   for (int g = 0; g < noOfGroup; ++g) {
     const bool large = withLarge && rng() % 6 == 0;
-    const int n = large ? std::uniform_int_distribution<int>(17, 40)(rng) : std::uniform_int_distribution<int>(1, 6)(rng);
+    const int n =
+        large ? std::uniform_int_distribution<int>(17, 40)(rng) : std::uniform_int_distribution<int>(1, 6)(rng);
     std::vector<int> sigs(n);
     for (int& s : sigs) s = sig(rng);
     spec.emplace_back(sigs, std::uniform_int_distribution<int>(0, n)(rng));
@@ -137,9 +138,7 @@ TEST(LikelihoodSystem, EmStepStaysInTheBoxWithEachSignaturesTotal) {
 // with x(0, 1); the optimum is (8/9, 1/9, 0, 1) (an independent model finds
 // both). The first group holds a member without a signature, the third one
 // value only, the last two members of signature 0.
-setFixture spuriousRootSet() {
-  return makeSet({{{1, -1}, 1}, {{0, 1}, 1}, {{1, -1, 1}, 3}, {{0, 0, -1}, 1}}, 2);
-}
+setFixture spuriousRootSet() { return makeSet({{{1, -1}, 1}, {{0, 1}, 1}, {{1, -1, 1}, 3}, {{0, 0, -1}, 1}}, 2); }
 
 TEST(CompleteSolve, TellsTheSpuriousVertexRootFromTheOptimum) {
   setFixture r = spuriousRootSet();
