@@ -386,10 +386,10 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
   // the likelihood's optimum?
   likelihoodSystem likelihood(in.groups, signatures, tupleMap);
   if (newton.solution) {
-    const completeSolveResult check = completeSolve_checkPoint(likelihood, *newton.solution);
-    result.firstPhaseSound = check.solved && check.signCondition;
+    const bool clear = newton.outcome == newtonOutcome::converged && completeSolve_clearOfBoundary(*newton.solution);
+    result.firstPhaseSound = clear || completeSolve_checkPoint(likelihood, *newton.solution).signCondition;
     result.signCondition = result.firstPhaseSound;
-    result.residual = residualAt(likelihood, *newton.solution);
+    if (in.secondPhase) result.residual = residualAt(likelihood, *newton.solution);
     result.point.assign(newton.solution->begin(), newton.solution->end());
   }
   std::vector<float> solution;

@@ -403,11 +403,20 @@ completeSolveResult completeSolve_solve(likelihoodSystem& system, const std::vec
   return result;
 }
 
+namespace {
+// Settling a single-precision root takes two or three steps; a point
+// farther from a root than its iteration's own stopping test allows is no root.
+constexpr int kSettleIterations = 8;
+constexpr double kSettleDistance = 1e-2;
+}  // namespace
+
+bool completeSolve_clearOfBoundary(const std::vector<float>& x) {
+  for (float v : x)
+    if (!(v > 2 * kSettleDistance)) return false;
+  return true;
+}
+
 completeSolveResult completeSolve_checkPoint(likelihoodSystem& system, const std::vector<float>& x) {
-  // Settling a single-precision root takes two or three steps; a point
-  // farther from a root than its iteration's own stopping test allows is no root.
-  constexpr int kSettleIterations = 8;
-  constexpr double kSettleDistance = 1e-2;
   completeSolveResult result;
   std::vector<double> y = clipped(x);
   const newtonRun run = projectedNewton(system, y, kSettleIterations, result.jacobianSolves);

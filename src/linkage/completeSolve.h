@@ -114,3 +114,9 @@ completeSolveResult completeSolve_solve(likelihoodSystem& system, const std::vec
 // describe that root; solved is false when the steps do not reach the
 // tolerance (the point is then no root).
 completeSolveResult completeSolve_checkPoint(likelihoodSystem& system, const std::vector<float>& x);
+
+// Whether every component of a converged point lies above 0.02, twice as
+// far as the check above lets a point settle: the root it approximates then
+// has no component at zero, and the sign condition holds without settling it
+// (which, for a group of thousands in closed form, costs a Jacobian per step).
+bool completeSolve_clearOfBoundary(const std::vector<float>& x);
