@@ -35,8 +35,8 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   // A generalization is published with the cells its anonymizer chose, which
   // the completion replaces by the lowest common generalization of the members.
   using layout = publicationVariant::layout;
-  const bool keepValues =
-      variant.publication.write && variant.publication.form == layout::generalization && variant.completeGroups;
+  const bool keepValues = (variant.publication.write || variant.onRelease) &&
+                          variant.publication.form == layout::generalization && variant.completeGroups;
   const std::vector<std::vector<attrValue>> anonymizerValues =
       keepValues ? groupValuesOf(groups) : std::vector<std::vector<attrValue>>{};
   if (variant.completeGroups) completeGroups(groups, data, conf, tables, noOfSenValue);
@@ -49,6 +49,17 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const timeSnapshot t2 = takeSnapshot();
   writePublishedTable(conf, data, groups, variant.publication,
                       {.groupValues = keepValues ? &anonymizerValues : nullptr});
+  if (variant.onRelease) {
+    const std::vector<int> codes = sensitiveCodesOf(data);
+    variant.onRelease(context, {.groups = groups,
+                                .data = data,
+                                .conf = conf,
+                                .tables = tables,
+                                .sensitiveCodes = codes,
+                                .noOfSenValue = data.domainSize[data.noOfAttr - 1],
+                                .groupValues = keepValues ? &anonymizerValues : nullptr,
+                                .form = variant.publication.form});
+  }
 
   std::printf("Generating predicates...\n");
   const allCondition workload =

@@ -29,7 +29,10 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   FILE* const debug = context.debug;
   // The release is written at the end, outside the measured spans, with the
   // sensitive codes as they are before the recoding.
-  const std::vector<int> publishedCodes = variant.publication.write ? sensitiveCodesOf(data) : std::vector<int>{};
+  const bool keepCodes = variant.publication.write || variant.onRelease;
+  const std::vector<int> publishedCodes = keepCodes ? sensitiveCodesOf(data) : std::vector<int>{};
+  const int noOfSenValue = data.domainSize[data.noOfAttr - 1];
+  const config asAnonymized = conf;
 
   std::printf("Transforming ...\n");
   transformToBinaryData(conf, groups, data);
@@ -81,6 +84,14 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
 
   const timeSnapshot t2 = takeSnapshot();
   writePublishedTable(conf, data, groups, variant.publication, {.sensitiveCodes = &publishedCodes});
+  if (variant.onRelease)
+    variant.onRelease(context, {.groups = groups,
+                                .data = data,
+                                .conf = asAnonymized,
+                                .tables = context.tables,
+                                .sensitiveCodes = publishedCodes,
+                                .noOfSenValue = noOfSenValue,
+                                .form = variant.publication.form});
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
   printTimeLines(summary, userTotal, systemTotal);
   printExecutionTimeBlock(debug, userTotal, systemTotal);

@@ -46,6 +46,8 @@ int entry_main(int argc, const char* const* argv) {
   }
   const inputCheck checked = checkModeInputs(*info, conf, data, tables);
   if (!checked.problem.empty()) fatalMessage("%s", checked.problem.c_str());
+  const std::string optionProblem = checkModeOptions(*info, options, conf, data, tables);
+  if (!optionProblem.empty()) fatalMessage("%s", optionProblem.c_str());
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
   const std::string warning = modeWarning(conf, data, checked.sampleThreshold);

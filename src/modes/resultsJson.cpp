@@ -60,16 +60,17 @@ nlohmann::ordered_json fieldJson(const figureField& v) {
 nlohmann::ordered_json figureJson(const figureValue& v) {
   if (const long long* n = std::get_if<long long>(&v)) return *n;
   if (const double* d = std::get_if<double>(&v)) return measureJson(*d);
-  if (const figureList* list = std::get_if<figureList>(&v)) {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const figureEntry& entry : *list) {
-      nlohmann::ordered_json object = nlohmann::ordered_json::object();
-      for (const auto& [name, field] : entry) object[name] = fieldJson(field);
-      array.push_back(std::move(object));
-    }
-    return array;
+  if (const std::string* text = std::get_if<std::string>(&v)) return *text;
+  if (const std::vector<long long>* list = std::get_if<std::vector<long long>>(&v)) return *list;
+  if (const std::vector<std::string>* list = std::get_if<std::vector<std::string>>(&v)) return *list;
+  const figureList& list = std::get<figureList>(v);
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const figureEntry& entry : list) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& [name, field] : entry) object[name] = fieldJson(field);
+    array.push_back(std::move(object));
   }
-  return std::get<std::string>(v);
+  return array;
 }
 
 void place(nlohmann::ordered_json& root, const std::string& name, nlohmann::ordered_json value) {

@@ -14,7 +14,8 @@
 using figureField = std::variant<long long, double, std::string, bool, std::vector<double>>;
 using figureEntry = std::vector<std::pair<std::string, figureField>>;
 using figureList = std::vector<figureEntry>;
-using figureValue = std::variant<long long, double, std::string, figureList>;
+using figureValue =
+    std::variant<long long, double, std::string, std::vector<long long>, std::vector<std::string>, figureList>;
 
 void recordCount(const std::string& name, long long value);
 void recordMeasure(const std::string& name, double value);
@@ -22,6 +23,9 @@ void recordMeasure(const std::string& name, double value);
 // float back (so 0.1f is 0.1, not 0.100000001490116).
 void recordMeasure(const std::string& name, float value);
 void recordText(const std::string& name, const std::string& value);
+// Lists (written as JSON arrays).
+void recordCountList(const std::string& name, const std::vector<long long>& values);
+void recordTextList(const std::string& name, const std::vector<std::string>& values);
 void recordList(const std::string& name, figureList value);
 
 // The shortest decimal that reads back as the float, as a double.

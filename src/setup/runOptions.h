@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The harness's command-line options, as the run's subsystems see them. The
 // defaults are a run without options. The command line is parsed in the
 // composition layer (src/modes/options.cpp), which also describes each option.
@@ -24,6 +27,15 @@ struct runOptions {
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
   bool omitMemberLines = false;
+  // The privacy models of the full-domain search (modes 44 and 52), one SPEC
+  // each ("k-anonymity:5"); empty for the greedy t-closeness of conf.t.
+  std::vector<std::string> privacyModels;
+  // The re-identification risk above which a published record counts as at
+  // risk (1 / its class size > riskThreshold).
+  double riskThreshold = 0.2;
+  bool riskThresholdGiven = false;  // --risk-threshold was on the command line
+  // The anonymizing modes print the release's measures on standard output.
+  bool printMeasures = false;
   // Standard output keeps only the report's summary lines and the message of
   // a fatal stop (the composition layer begins quiet output; the drivers print
   // those lines to reportStream()).
