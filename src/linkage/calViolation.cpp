@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -383,19 +384,23 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
   result.outcome = newton.outcome;
   result.iterations = newton.iterations;
   // The first phase's point checked in double precision: is it a root, and
-  // the likelihood's optimum?
-  likelihoodSystem likelihood(in.groups, signatures, tupleMap);
+  // the likelihood's optimum? The double-precision system is built when needed.
+  std::optional<likelihoodSystem> likelihood;
+  auto doublePrecision = [&]() -> likelihoodSystem& {
+    if (!likelihood) likelihood.emplace(in.groups, signatures, tupleMap);
+    return *likelihood;
+  };
   if (newton.solution) {
     const bool clear = newton.outcome == newtonOutcome::converged && completeSolve_clearOfBoundary(*newton.solution);
-    result.firstPhaseSound = clear || completeSolve_checkPoint(likelihood, *newton.solution).signCondition;
+    result.firstPhaseSound = clear || completeSolve_checkPoint(doublePrecision(), *newton.solution).signCondition;
     result.signCondition = result.firstPhaseSound;
-    if (in.secondPhase) result.residual = residualAt(likelihood, *newton.solution);
+    if (in.secondPhase) result.residual = residualAt(doublePrecision(), *newton.solution);
     result.point.assign(newton.solution->begin(), newton.solution->end());
   }
   std::vector<float> solution;
   if (in.secondPhase && !result.firstPhaseSound) {
     result.secondPhase = true;
-    result.second = completeSolve_solve(likelihood, initial);
+    result.second = completeSolve_solve(doublePrecision(), initial);
     result.residual = result.second.residual;
     result.signCondition = result.second.signCondition;
     result.firstPhasePoint = std::move(result.point);
