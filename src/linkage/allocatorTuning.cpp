@@ -2,12 +2,16 @@
 
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library, tested below
 
-#ifdef __GLIBC__
+// Only the C library's own allocator is tuned: under AddressSanitizer the
+// sanitizer's allocator serves every block, and trimming the C library's
+// unused arenas from several threads at once has crashed inside malloc_trim.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define MICROANON_TUNE_GLIBC_ALLOCATOR 1
 #include <malloc.h>
 #endif
 
 bool allocatorTuning::setMmapThreshold(int threshold) {
-#ifdef __GLIBC__
+#ifdef MICROANON_TUNE_GLIBC_ALLOCATOR
   return mallopt(M_MMAP_THRESHOLD, threshold) == 1;
 #else
   (void)threshold;
@@ -22,7 +26,7 @@ allocatorTuning::~allocatorTuning() {
 }
 
 void allocatorTuning::releaseFreeMemory() {
-#ifdef __GLIBC__
+#ifdef MICROANON_TUNE_GLIBC_ALLOCATOR
   malloc_trim(0);
 #endif
 }
