@@ -11,7 +11,7 @@
 // and no interface that turns its dynamic adjustment back on once the
 // threshold has been set, so the threshold stays fixed at that default for
 // the rest of the process (the dynamic one starts there as well). Outside
-// the GNU C library it does nothing.
+// the GNU C library, and under AddressSanitizer, it does nothing.
 class allocatorTuning {
  public:
   static constexpr int tunedThreshold = 64 * 1024;

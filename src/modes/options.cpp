@@ -104,6 +104,10 @@ void addOptions(CLI::App& app, runOptions& options) {
   app.add_flag("--quiet", options.quiet,
                "Standard output keeps only the report's summary lines and the message of a fatal error; no "
                "progress lines");
+  app.add_flag("--complete-solve", options.completeSolve,
+               "Linkage runs: solve every signature set that Newton's method leaves without a root meeting the sign "
+               "condition again, with a second phase (EM steps, then Newton's method projected onto [0, 1]) in "
+               "double precision");
 }
 
 // The options a study file may also set, by their command-line names.

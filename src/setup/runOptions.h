@@ -48,4 +48,9 @@ struct runOptions {
   // a fatal stop (the composition layer begins quiet output; the drivers print
   // those lines to reportStream()).
   bool quiet = false;
+  // Linkage runs: a signature set whose Newton iteration ends without a root
+  // that meets the sign condition (iteration limit, divergence, a refused or
+  // unsettled point, a converged point that breaks the condition) is solved
+  // again by the second phase (linkage/completeSolve.h).
+  bool completeSolve = false;
 };
