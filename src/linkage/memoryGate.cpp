@@ -28,11 +28,17 @@ bool memoryGate::admit(bool oldest) {
 }
 
 void memoryGate::built(std::size_t footprint) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  --pending_;
-  ++builtCount_;
-  largest_ = std::max(largest_, footprint);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --pending_;
+    ++builtCount_;
+    largest_ = std::max(largest_, footprint);
+  }
+  // Sets held back may start now, without waiting for one to end.
+  if (wake_) wake_();
 }
+
+void memoryGate::onBuilt(std::function<void()> wake) { wake_ = std::move(wake); }
 
 std::size_t memoryGate_residentMemory() {
   std::FILE* statm = std::fopen("/proc/self/statm", "r");

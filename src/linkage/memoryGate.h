@@ -36,9 +36,14 @@ class memoryGate {
   // The set's system has been built, holding `footprint` bytes (0: the set
   // ended without one).
   void built(std::size_t footprint);
+  // Called (without the gate's lock) after every built(): the pool asks its
+  // admission test again, so that a set held back before the first system was
+  // built starts while a long set is still being solved. Set before any set runs.
+  void onBuilt(std::function<void()> wake);
 
  private:
   std::mutex mutex_;
+  std::function<void()> wake_;
   reading resident_;
   reading addressSpace_;
   std::size_t addressLimit_;

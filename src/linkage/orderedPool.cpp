@@ -42,6 +42,11 @@ void orderedPool::release() {
   workAvailable_.notify_all();
 }
 
+void orderedPool::reconsider() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  workAvailable_.notify_all();
+}
+
 std::size_t orderedPool::startedCount() {
   std::lock_guard<std::mutex> lock(mutex_);
   return started_;

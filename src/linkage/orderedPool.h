@@ -39,6 +39,8 @@ class orderedPool {
   void waitFor(std::size_t index);
   // The caller is done with the oldest job's result: one more job may start.
   void release();
+  // Asks the admission test again for the next job (what it reads changed).
+  void reconsider();
   // Number of jobs started so far.
   std::size_t startedCount();
   // Starts no further job and joins the workers after their current jobs.

@@ -65,6 +65,7 @@ class parallelRun {
         pool_(settings.workers, 4 * settings.workers, [this](bool oldest) { return gate_.admit(oldest); }) {
     // Before any set runs, and so before any worker allocates.
     allocatorTuning::limitArenas(memoryLimits_addressSpaceLimit());
+    gate_.onBuilt([this] { pool_.reconsider(); });
   }
 
   // The next size is built from this one once every set of this size has

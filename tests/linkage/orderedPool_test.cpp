@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "linkage/memoryGate.h"
+
 namespace {
 
 TEST(OrderedPool, ResultsAreTakenInOrderAndNoJobRunsBeyondTheWindow) {
@@ -78,6 +80,29 @@ TEST(OrderedPool, StopDropsTheJobsNotStarted) {
   EXPECT_LE(ran.load(), 2);  // nothing was released: only the first window ran
   EXPECT_EQ(orderedPool_threadCount(3), 3);
   EXPECT_GE(orderedPool_threadCount(0), 1);
+}
+
+// A set held back until a first system is built starts as soon as it is built,
+// while the first set is still being solved (a listing of hours, say), not
+// only once that set ends.
+TEST(OrderedPool, ASetHeldBackStartsOnceTheFirstSystemIsBuilt) {
+  memoryGate gate([] { return std::size_t{10} << 20; });
+  orderedPool pool(2, 4, [&gate](bool oldest) { return gate.admit(oldest); });
+  gate.onBuilt([&pool] { pool.reconsider(); });
+  std::atomic<bool> secondStarted{false};
+  pool.submit([&](int) {
+    gate.built(1 << 20);
+    for (int i = 0; i < 500 && !secondStarted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  pool.submit([&](int) {
+    secondStarted = true;
+    gate.built(0);
+  });
+  pool.waitFor(0);
+  EXPECT_TRUE(secondStarted);
+  pool.release();
+  pool.waitFor(1);
+  pool.release();
 }
 
 // The default: one worker per usable processor, as many as fit in half of what
