@@ -164,8 +164,9 @@ struct tupleClass {
 //   restores every count it took), so every class's NIT does, and the seed is
 //   found with a heap of bounds: an entry holds a class's NIT and first
 //   tuple as last computed, which bound its present ones from above, and the
-//   top entry whose recomputed NIT and first tuple are those it holds is the
-//   seed (the largest NIT, the first in list order on ties);
+//   top entry whose recomputed NIT and first tuple still rank at least as
+//   high as the next entry's bound is the seed (the largest NIT, the first
+//   in list order on ties);
 // - with F[y] the uncommitted tuples of value y whose IVS does not overlap
 //   SS(G), a candidate of class c (value v) gives, for X = IS_c \ IS(G),
 //     NIT(G + c) = base + sum over y in X of F[y]
@@ -245,13 +246,19 @@ class bucketizer {
     // Each list by value, so that a pass sums the counts of one value in a run.
     lacking_.resize(s_);
     lackingBySen_.resize(static_cast<size_t>(s_) * s_);
+    if (seedTables_) lackingBoth_.resize(static_cast<size_t>(s_) * s_);
     for (int y = 0; y < s_; ++y)
-      for (int k : bySen_[y])
+      for (int k : bySen_[y]) {
         for (int v = 0; v < s_; ++v)
           if (!holds(k, v)) {
             lacking_[v].push_back(k);
             lackingBySen_[static_cast<size_t>(y) * s_ + v].push_back(k);
           }
+        if (seedTables_)
+          for (int u : classes_[k].lacks)
+            for (int v : classes_[k].lacks)
+              if (u != v) lackingBoth_[static_cast<size_t>(u) * s_ + v].push_back(k);
+      }
     inSS_.assign(s_, 0);
     inIS_.assign(s_, 0);
     inIvs_.assign(s_, 0);
@@ -357,19 +364,20 @@ class bucketizer {
   }
 
   // The largest NIT of a single-member group, first in list order on ties.
+  // The top entry's class, its NIT and first tuple computed again, is the
+  // seed as soon as it still ranks at least as high as the next entry's
+  // bound, which bounds every other class.
   int chooseSeed() {
     for (;;) {
       std::pop_heap(seeds_.begin(), seeds_.end());
       const seedBound top = seeds_.back();
       seeds_.pop_back();
       if (top.version != seedVersion_[top.k] || waitingOf_[top.k] == 0) continue;
-      if (seedNit(top.k) == top.nit && stamp_[front(top.k)] == top.stamp) {
-        // Still the class's bound until it is refreshed after the group.
-        seeds_.push_back(top);
-        std::push_heap(seeds_.begin(), seeds_.end());
-        return front(top.k);
-      }
-      pushSeed(top.k);
+      const seedBound now{seedNit(top.k), stamp_[front(top.k)], top.k, ++seedVersion_[top.k]};
+      const bool chosen = seeds_.empty() || !(now < seeds_.front());
+      seeds_.push_back(now);
+      std::push_heap(seeds_.begin(), seeds_.end());
+      if (chosen) return front(top.k);
     }
   }
 
@@ -398,17 +406,15 @@ class bucketizer {
         }
       } else if (newValue) {
         // The list is ordered by value: one sum per value outside IS(G).
-        const size_t n = apartList_.size();
-        for (size_t x = 0; x < n;) {
-          const int y = senOf_[apartList_[x]];
-          size_t end = x;
-          while (end < n && senOf_[apartList_[end]] == y) ++end;
+        const int* list = apartList_.data();
+        const int n = static_cast<int>(apartList_.size());
+        for (int x = 0; x < n;) {
+          const int y = senOf_[list[x]];
+          int end = x + 1;
+          while (end < n && senOf_[list[end]] == y) ++end;
           if (!inIS_[y]) {
             long sum = 0;
-            for (; x < end; ++x) {
-              const int e = apartList_[x];
-              sum += holds(e, v) ? countOf_[e] : 0;
-            }
+            for (int at = x; at < end; ++at) sum += holds(list[at], v) ? countOf_[list[at]] : 0;
             rowSum_[y] = sum;
             total += sum;
           }
@@ -474,7 +480,7 @@ class bucketizer {
           const int seedValue = apartOfSeed_;
           apartOfSeed_ = -1;
           std::fill(f_.begin(), f_.end(), 0);
-          listApart(lacking_[seedValue], c.sen);
+          listApart(lackingBoth_[static_cast<size_t>(seedValue) * s_ + c.sen], -1);
           return finishTake(c, t, members);
         }
         size_t kept = 0;
@@ -599,6 +605,7 @@ class bucketizer {
   uint64_t isBitsOfGroup_ = 0;             // IS(G) as bits, for up to 64 values
   std::vector<std::vector<int>> lacking_;  // per value: the classes whose IVS lacks it
   std::vector<std::vector<int>> lackingBySen_;  // per value y and value v: the classes of y whose IVS lacks v
+  std::vector<std::vector<int>> lackingBoth_;   // per values u and v: the classes whose IVS lacks both (by value)
   std::vector<seedBound> seeds_;           // heap of seed bounds
   std::vector<long> seedVersion_;          // per class: the version of its entry
   // The group under construction: SS(G), IS(G), the classes whose IVS does
