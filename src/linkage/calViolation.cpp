@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "linkage/closedForm.h"
+#include "linkage/helperPool.h"
 #include "linkage/memoryStream.h"
 #include "linkage/orderedPool.h"
 #include "linkage/signatureSchedule.h"
@@ -247,6 +248,7 @@ struct linkageInputs {
   float threshold;
   linkageBudget budget;
   bool withMemberLines;
+  helperPool* helpers;  // for the inverses of large systems; null serially
 };
 
 // Lists a solved set's records, each with its signature from the tuple map.
@@ -298,7 +300,7 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
   set.systemBuilt(system.footprint());
   runProgress().signatureSet(set.size, set.index + 1, set.count, system.size());
   result.closedFormGroups = system.closedFormGroups();
-  const newtonResult newton = compiledNewton(system, initial);
+  const newtonResult newton = compiledNewton(system, initial, in.helpers);
   result.outcome = newton.outcome;
   if (!newton.solution) return result;
   const std::vector<float>& solution = *newton.solution;
@@ -386,13 +388,18 @@ void reportTotals(const linkageTotals& totals, const equivalenceClass& groups) {
 
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
                                    float threshold, const equivalenceClass& groups, const runOptions& options) {
+  const int workers = orderedPool_threadCount(options.threads);
+  // A few large sets can outlast all others: their inverses then share the
+  // cores that the finished sets leave idle.
+  helperPool helpers(workers > 1 ? workers - 1 : 0);
   const linkageInputs in{conf,
                          data,
                          groups,
                          data.domainSize[data.noOfAttr - 1],
                          threshold,
                          linkageBudget{options.linkageBudget, options.closedForm},
-                         !options.omitMemberLines};
+                         !options.omitMemberLines,
+                         workers > 1 ? &helpers : nullptr};
   linkageTotals totals(data.noOfTuple, groups.noOfEqTuple());
   warnOfLargeGroups(in);
   const setSolver solve = [&in, &totals](scheduledSet& set, FILE* records) {
@@ -406,7 +413,7 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   };
   const std::string error =
       signatureSchedule_run(sig_createRealSignatureForMultipleAttr(data, sampleSize), nextSize, solve, violateFile,
-                            {orderedPool_threadCount(options.threads), options.compressViolations});
+                            {workers, options.compressViolations});
   if (!error.empty()) fatalMessage("%s", error.c_str());
   runProgress().clear();
   reportTotals(totals, groups);

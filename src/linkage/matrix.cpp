@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "linkage/helperPool.h"
 #include "services/runtime.h"
 
 namespace {
@@ -50,7 +51,7 @@ int m_isContainValid(const mR& A) {
   return 1;
 }
 
-int inverse_mR(const mR& A, mR& B) {
+int inverse_mR_bySweeps(const mR& A, mR& B) {
   const int n = A.rows;
   const std::size_t size = static_cast<std::size_t>(n) * n;
   std::vector<double> m(A.element.begin(), A.element.end());
@@ -130,4 +131,208 @@ int inverse_mR(const mR& A, mR& B) {
   resizeLike(B, n, n);
   for (std::size_t i = 0; i < size; ++i) B.element[i] = static_cast<float>(inv[i]);
   return m_isContainValid(B);
+}
+
+namespace {
+
+// The elimination of inverse_mR_bySweeps, column by column in the same
+// order, with every element receiving the same operations on the same
+// values in the same order, so that every finite result is the same double
+// (up to the sign of a zero, which reaches no non-zero value). What differs
+// is the order in which elements are visited:
+//
+// - In place: after step c, column c of the matrix is no longer needed (it
+//   is 0 but in the pivot row, where it is 1), and the column of the inverse
+//   that step c brings in is the identity column of the pivot row, which no
+//   earlier step has touched. So column c of one n x n array holds the
+//   matrix until step c and that column of the inverse from then on; the
+//   inverse's columns are put back in their places at the end.
+// - Blocked: the steps of a panel of columns are carried out on the panel
+//   alone, keeping every row's multiplier (its value in the pivot column at
+//   that step); the panel's pivot rows then take the panel's steps outside
+//   the panel one after another, and every other row takes them all at once,
+//   a few hundred columns at a time, so that the rows that hold the step stay
+//   in the cache. The last pass splits into independent tasks by rows.
+//
+// A value that is not finite (an overflow, a non-finite input) makes the
+// sweeps' results depend on which zero products they skip: the elimination
+// then gives up and the caller runs the sweeps instead. Such a value never
+// becomes finite again, so a last look at the array finds it.
+class blockedInverse {
+ public:
+  blockedInverse(const mR& A, int panel, helperPool* helpers)
+      : n_(A.rows), panel_(panel), helpers_(helpers), w_(A.element.begin(), A.element.end()),
+        multiplier_(static_cast<std::size_t>(n_) * panel), pivots_(n_), column_(n_), rowOrigin_(n_) {
+    for (int i = 0; i < n_; ++i) rowOrigin_[i] = i;
+  }
+
+  enum class result { inverted, singular, notFinite };
+
+  result run(mR& B) {
+    for (int c0 = 0; c0 < n_; c0 += panel_) {
+      const int width = std::min(panel_, n_ - c0);
+      if (const result r = factorPanel(c0, width); r != result::inverted) return r;
+      solvePivotRows(c0, width);
+      updateOtherRows(c0, width);
+    }
+    for (double v : w_)
+      if (!std::isfinite(v)) return result::notFinite;
+    B.rows = B.cols = n_;
+    B.element.resize(w_.size());
+    for (int i = 0; i < n_; ++i)
+      for (int c = 0; c < n_; ++c) B.at(i, column_[c]) = static_cast<float>(at(i, c));
+    return result::inverted;
+  }
+
+ private:
+  double& at(int i, int k) { return w_[static_cast<std::size_t>(i) * n_ + k]; }
+  double* row(int i) { return w_.data() + static_cast<std::size_t>(i) * n_; }
+  double* multipliers(int i) { return multiplier_.data() + static_cast<std::size_t>(i) * panel_; }
+
+  // The steps c0 .. c0 + width - 1 on the panel's columns, every row.
+  result factorPanel(int c0, int width) {
+    const int end = c0 + width;
+    for (int c = c0; c < end; ++c) {
+      int pivotRow = c;
+      double largest = std::fabs(at(c, c));
+      for (int r = c + 1; r < n_; ++r) {
+        const double candidate = std::fabs(at(r, c));
+        if (candidate > largest) {
+          largest = candidate;
+          pivotRow = r;
+        }
+      }
+      // The panel's columns are up to date, and a non-finite value in them
+      // would have stopped an earlier step: the sweeps meet the same zero.
+      if (largest == 0.0) {
+        std::fprintf(progressStream(), "\n inverse_mR error - A determinant is Zero\n");
+        return result::singular;
+      }
+      if (pivotRow != c) {
+        std::swap_ranges(row(c), row(c) + n_, row(pivotRow));
+        std::swap_ranges(multipliers(c), multipliers(c) + panel_, multipliers(pivotRow));
+        std::swap(rowOrigin_[c], rowOrigin_[pivotRow]);
+      }
+      const double pivot = at(c, c);
+      if (!std::isfinite(pivot)) return result::notFinite;
+      pivots_[c] = pivot;
+      column_[c] = rowOrigin_[c];
+      const int j = c - c0;
+      for (int i = 0; i < n_; ++i) {
+        const double f = i == c ? 0.0 : at(i, c);
+        if (!std::isfinite(f)) return result::notFinite;
+        multipliers(i)[j] = f;
+      }
+      // The pivot row: the matrix's columns and those of the inverse that
+      // the panel has brought in are divided by the pivot; the inverse's new
+      // column holds 1 / pivot.
+      double* pc = row(c);
+      for (int k = c0; k < end; ++k) pc[k] = k == c ? 1.0 / pivot : pc[k] / pivot;
+      for (int i = 0; i < n_; ++i) {
+        const double f = multipliers(i)[j];
+        if (f == 0.0) continue;
+        double* ri = row(i);
+        for (int k = c0; k < end; ++k) ri[k] = (k == c ? 0.0 : ri[k]) - f * pc[k];
+      }
+    }
+    return result::inverted;
+  }
+
+  // Columns outside the panel: the inverse's columns so far, then the
+  // matrix's columns after the panel.
+  template <typename F>
+  void forOutside(int c0, int width, int from, int to, F&& span) {
+    const int end = c0 + width;
+    if (from < c0) span(from, std::min(to, c0));
+    if (to > end) span(std::max(from, end), to);
+  }
+
+  // Each pivot row, in order, outside the panel: the earlier steps of the
+  // panel, then the division by its pivot. Independent by column.
+  void solvePivotRows(int c0, int width) {
+    const int tiles = (n_ + kTile - 1) / kTile;
+    runTasks(tiles, [&](int tile) {
+      const int from = tile * kTile, to = std::min(n_, from + kTile);
+      forOutside(c0, width, from, to, [&](int k0, int k1) {
+        for (int c = c0; c < c0 + width; ++c) {
+          double* rc = row(c);
+          const double* f = multipliers(c);
+          for (int c2 = c0; c2 < c; ++c2) {
+            const double m = f[c2 - c0];
+            if (m == 0.0) continue;
+            const double* u = row(c2);
+            for (int k = k0; k < k1; ++k) rc[k] = rc[k] - m * u[k];
+          }
+          const double pivot = pivots_[c];
+          for (int k = k0; k < k1; ++k) rc[k] = rc[k] / pivot;
+        }
+      });
+    });
+  }
+
+  // Every row outside the panel takes the panel's steps, a pivot row those
+  // after its own. Independent by row.
+  void updateOtherRows(int c0, int width) {
+    const int end = c0 + width;
+    pivotRows_.assign(row(c0), row(c0) + static_cast<std::size_t>(width) * n_);
+    const int chunks = (n_ + kRows - 1) / kRows;
+    runTasks(chunks, [&](int chunk) {
+      const int i0 = chunk * kRows, i1 = std::min(n_, i0 + kRows);
+      for (int from = 0; from < n_; from += kTile) {
+        const int to = std::min(n_, from + kTile);
+        forOutside(c0, width, from, to, [&](int k0, int k1) {
+          for (int i = i0; i < i1; ++i) {
+            double* ri = row(i);
+            const double* f = multipliers(i);
+            for (int c = (i >= c0 && i < end) ? i + 1 : c0; c < end; ++c) {
+              const double m = f[c - c0];
+              if (m == 0.0) continue;
+              const double* u = pivotRows_.data() + static_cast<std::size_t>(c - c0) * n_;
+              for (int k = k0; k < k1; ++k) ri[k] = ri[k] - m * u[k];
+            }
+          }
+        });
+      }
+    });
+  }
+
+  void runTasks(int count, const std::function<void(int)>& task) {
+    if (helpers_) {
+      helpers_->run(count, task);
+    } else {
+      for (int i = 0; i < count; ++i) task(i);
+    }
+  }
+
+  static constexpr int kTile = 256;  // columns at a time
+  static constexpr int kRows = 16;   // rows of one task
+
+  int n_, panel_;
+  helperPool* helpers_;
+  std::vector<double> w_;           // the matrix, then the inverse, column by column
+  std::vector<double> multiplier_;  // per row, its multiplier at each step of the panel
+  std::vector<double> pivots_;      // per step
+  std::vector<int> column_;         // per column of w_ once it holds the inverse: its column in the inverse
+  std::vector<int> rowOrigin_;      // per row: its row in the matrix as given
+  std::vector<double> pivotRows_;   // the panel's pivot rows as the panel's steps leave them
+};
+
+}  // namespace
+
+int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers) {
+  blockedInverse inverse(A, std::max(panel, 1), helpers);
+  switch (inverse.run(B)) {
+    case blockedInverse::result::inverted:
+      return m_isContainValid(B);
+    case blockedInverse::result::singular:
+      return 0;
+    case blockedInverse::result::notFinite:
+      break;
+  }
+  return inverse_mR_bySweeps(A, B);
+}
+
+int inverse_mR(const mR& A, mR& B, helperPool* helpers) {
+  if (A.rows < kBlockedFrom) return inverse_mR_bySweeps(A, B);
+  return inverse_mR_blocked(A, B, kPanel, helpers);
 }

@@ -55,7 +55,7 @@ bool isWithinUnitInterval(const std::vector<float>& v) {
 
 }  // namespace
 
-newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0) {
+newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0, helperPool* helpers) {
   const int n = system.size();
   mR x(n, 1), xNew(n, 1), f(n, 1), step(n, 1), jacobian(n, n), inverse(n, n);
   x.element = x0;
@@ -63,7 +63,7 @@ newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0) 
     std::fprintf(progressStream(), "Iteration No. %d....", iteration);
     if (iteration > kMaxIterations) return {newtonOutcome::iterationLimit, std::nullopt};
     system.evaluateJacobian(x.element.data(), jacobian.element.data());
-    if (!inverse_mR(jacobian, inverse)) {
+    if (!inverse_mR(jacobian, inverse, helpers)) {
       if (iteration == 1) return {newtonOutcome::inverseFailedInitial, std::move(x.element)};
       if (isWithinUnitInterval(x.element)) return {newtonOutcome::inverseFailedTaken, std::move(x.element)};
       return {newtonOutcome::inverseFailedRefused, std::nullopt};

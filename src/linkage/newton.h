@@ -53,7 +53,10 @@ struct newtonResult {
 //   unconverged iterate and a probability outside [0, 1] is no estimate;
 // - no solution after 100 completed iterations without convergence (the
 //   header of iteration 101 is then the last output).
-newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0);
+// The inverse of a large Jacobian splits its work over `helpers` when given
+// (the result is the same without).
+class helperPool;
+newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0, helperPool* helpers = nullptr);
 
 // 0 when a component is NaN, +inf or -inf, else 1.
 int newton_isContainValid(const float* v, int n);
