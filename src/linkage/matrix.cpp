@@ -135,6 +135,27 @@ int inverse_mR_bySweeps(const mR& A, mR& B) {
 
 namespace {
 
+// The two loops that carry the elimination's work, built for the processor's
+// wider vector units where it has them (the same IEEE operations element by
+// element: the floats cannot differ).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && defined(__linux__)
+#define MICROANON_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MICROANON_VECTOR_CLONES
+#endif
+
+// r[k] <- r[k] - m * u[k] for k in k0 .. k1 - 1.
+MICROANON_VECTOR_CLONES
+void subtractMultiple(double* __restrict r, const double* __restrict u, double m, int k0, int k1) {
+  for (int k = k0; k < k1; ++k) r[k] = r[k] - m * u[k];
+}
+
+// r[k] <- r[k] / d for k in k0 .. k1 - 1.
+MICROANON_VECTOR_CLONES
+void divideBy(double* r, double d, int k0, int k1) {
+  for (int k = k0; k < k1; ++k) r[k] = r[k] / d;
+}
+
 // The elimination of inverse_mR_bySweeps, column by column in the same
 // order, with every element receiving the same operations on the same
 // values in the same order, so that every finite result is the same double
@@ -260,11 +281,9 @@ class blockedInverse {
           for (int c2 = c0; c2 < c; ++c2) {
             const double m = f[c2 - c0];
             if (m == 0.0) continue;
-            const double* u = row(c2);
-            for (int k = k0; k < k1; ++k) rc[k] = rc[k] - m * u[k];
+            subtractMultiple(rc, row(c2), m, k0, k1);
           }
-          const double pivot = pivots_[c];
-          for (int k = k0; k < k1; ++k) rc[k] = rc[k] / pivot;
+          divideBy(rc, pivots_[c], k0, k1);
         }
       });
     });
@@ -287,8 +306,7 @@ class blockedInverse {
             for (int c = (i >= c0 && i < end) ? i + 1 : c0; c < end; ++c) {
               const double m = f[c - c0];
               if (m == 0.0) continue;
-              const double* u = pivotRows_.data() + static_cast<std::size_t>(c - c0) * n_;
-              for (int k = k0; k < k1; ++k) ri[k] = ri[k] - m * u[k];
+              subtractMultiple(ri, pivotRows_.data() + static_cast<std::size_t>(c - c0) * n_, m, k0, k1);
             }
           }
         });
@@ -334,5 +352,5 @@ int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers) {
 
 int inverse_mR(const mR& A, mR& B, helperPool* helpers) {
   if (A.rows < kBlockedFrom) return inverse_mR_bySweeps(A, B);
-  return inverse_mR_blocked(A, B, kPanel, helpers);
+  return inverse_mR_blocked(A, B, kPanel, A.rows >= kHelpedFrom ? helpers : nullptr);
 }

@@ -41,12 +41,14 @@ class helperPool;
 // call fails without a message (NaN passes on to the caller's checks).
 //
 // Matrices from kBlockedFrom rows on are eliminated in panels
-// (inverse_mR_blocked), the work of each panel split over `helpers` when
-// given; the smaller ones by sweeps over the whole matrix
-// (inverse_mR_bySweeps). Both give the same floats, whatever the helpers.
+// (inverse_mR_blocked), those from kHelpedFrom rows on with the work of each
+// panel split over `helpers` when given (below that, handing out the work
+// would cost more than it saves); the smaller ones by sweeps over the whole
+// matrix (inverse_mR_bySweeps). All give the same floats.
 int inverse_mR(const mR& A, mR& B, helperPool* helpers = nullptr);
 
 constexpr int kBlockedFrom = 128;
+constexpr int kHelpedFrom = 512;
 constexpr int kPanel = 64;
 
 // The elimination as sweeps: for each column, pivot, divide the pivot row,
