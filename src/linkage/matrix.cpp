@@ -150,6 +150,21 @@ void subtractMultiple(double* __restrict r, const double* __restrict u, double m
   for (int k = k0; k < k1; ++k) r[k] = r[k] - m * u[k];
 }
 
+// Four steps at once: r[k] <- r[k] - m[0] * u0[k], then - m[1] * u1[k], and so
+// on, each rounded, in that order: r is read and written once for the four.
+MICROANON_VECTOR_CLONES
+void subtractFourMultiples(double* __restrict r, const double* __restrict u0, const double* __restrict u1,
+                           const double* __restrict u2, const double* __restrict u3, const double* m, int k0,
+                           int k1) {
+  const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+  for (int k = k0; k < k1; ++k) {
+    double v = r[k] - m0 * u0[k];
+    v = v - m1 * u1[k];
+    v = v - m2 * u2[k];
+    r[k] = v - m3 * u3[k];
+  }
+}
+
 // r[k] <- r[k] / d for k in k0 .. k1 - 1.
 MICROANON_VECTOR_CLONES
 void divideBy(double* r, double d, int k0, int k1) {
@@ -248,12 +263,16 @@ class blockedInverse {
       // the panel has brought in are divided by the pivot; the inverse's new
       // column holds 1 / pivot.
       double* pc = row(c);
-      for (int k = c0; k < end; ++k) pc[k] = k == c ? 1.0 / pivot : pc[k] / pivot;
+      divideBy(pc, pivot, c0, c);
+      pc[c] = 1.0 / pivot;
+      divideBy(pc, pivot, c + 1, end);
       for (int i = 0; i < n_; ++i) {
         const double f = multipliers(i)[j];
         if (f == 0.0) continue;
         double* ri = row(i);
-        for (int k = c0; k < end; ++k) ri[k] = (k == c ? 0.0 : ri[k]) - f * pc[k];
+        subtractMultiple(ri, pc, f, c0, c);
+        ri[c] = 0.0 - f * pc[c];
+        subtractMultiple(ri, pc, f, c + 1, end);
       }
     }
     return result::inverted;
@@ -303,11 +322,18 @@ class blockedInverse {
           for (int i = i0; i < i1; ++i) {
             double* ri = row(i);
             const double* f = multipliers(i);
-            for (int c = (i >= c0 && i < end) ? i + 1 : c0; c < end; ++c) {
-              const double m = f[c - c0];
-              if (m == 0.0) continue;
-              subtractMultiple(ri, pivotRows_.data() + static_cast<std::size_t>(c - c0) * n_, m, k0, k1);
+            auto u = [&](int c) { return pivotRows_.data() + static_cast<std::size_t>(c - c0) * n_; };
+            int c = (i >= c0 && i < end) ? i + 1 : c0;
+            // With finite values a zero multiplier changes at most the sign
+            // of a zero, so four steps go together whenever one of them has
+            // a multiplier.
+            for (; c + 4 <= end; c += 4) {
+              const double* m = f + (c - c0);
+              if (m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0 && m[3] == 0.0) continue;
+              subtractFourMultiples(ri, u(c), u(c + 1), u(c + 2), u(c + 3), m, k0, k1);
             }
+            for (; c < end; ++c)
+              if (f[c - c0] != 0.0) subtractMultiple(ri, u(c), f[c - c0], k0, k1);
           }
         });
       }
