@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "linkage/closedForm.h"
 #include "linkage/helperPool.h"
 #include "linkage/memoryStream.h"
 #include "linkage/orderedPool.h"
+#include "linkage/shardFile.h"
+#include "linkage/shardPlan.h"
 #include "linkage/signatureSchedule.h"
 #include "services/figures.h"
+#include "services/gzipStream.h"
 #include "services/progress.h"
 #include "services/runtime.h"
 #include "services/textFormat.h"
@@ -237,6 +241,61 @@ struct setOutcome {
   std::vector<linkedTuple> records;  // as the totals take them: the listing is already written
 };
 
+// A set's outcome as a shard's part carries it to the merge (shardFile.h):
+// everything the run's totals take from the set. A field added to setOutcome
+// is added here and in decodeOutcome.
+std::string encodeOutcome(const setOutcome& o) {
+  byteWriter w;
+  w.u8(o.hasSignature ? 1 : 0);
+  w.i32(static_cast<int>(o.outcome));
+  w.u8(o.solved ? 1 : 0);
+  w.f64(o.absolute);
+  w.f64(o.relative);
+  w.i64(static_cast<long long>(o.closedFormGroups.size()));
+  for (int g : o.closedFormGroups) w.i32(g);
+  w.i64(static_cast<long long>(o.records.size()));
+  for (const linkedTuple& r : o.records) {
+    w.i32(r.id);
+    w.i32(r.senValue);
+    w.f32(r.prob);
+    w.i32(r.eqID);
+  }
+  return w.take();
+}
+
+// The outcome back from a part; false when the bytes are not one, or name
+// a tuple or a group that this run does not have.
+bool decodeOutcome(const std::string& bytes, int noOfTuple, int noOfGroup, setOutcome& o) {
+  byteReader r(bytes);
+  o.hasSignature = r.u8() != 0;
+  const int outcome = r.i32();
+  if (outcome < static_cast<int>(newtonOutcome::converged) ||
+      outcome > static_cast<int>(newtonOutcome::inverseFailedRefused))
+    return false;
+  o.outcome = static_cast<newtonOutcome>(outcome);
+  o.solved = r.u8() != 0;
+  o.absolute = r.f64();
+  o.relative = r.f64();
+  const long long groups = r.i64();
+  if (!r.ok() || groups < 0 || groups > noOfGroup) return false;
+  o.closedFormGroups.resize(static_cast<size_t>(groups));
+  for (int& g : o.closedFormGroups) {
+    g = r.i32();
+    if (g < 0 || g >= noOfGroup) return false;
+  }
+  const long long records = r.i64();
+  if (!r.ok() || records < 0 || records > static_cast<long long>(bytes.size())) return false;
+  o.records.resize(static_cast<size_t>(records));
+  for (linkedTuple& t : o.records) {
+    t.id = r.i32();
+    t.senValue = r.i32();
+    t.prob = r.f32();
+    t.eqID = r.i32();
+    if (t.id < 0 || t.id >= noOfTuple || t.eqID < 0 || t.eqID >= noOfGroup) return false;
+  }
+  return r.ok() && r.atEnd();
+}
+
 // From this group size on, a run with member lines in its listing is warned.
 constexpr int kLargeGroupForListing = 1000;
 
@@ -386,36 +445,139 @@ void reportTotals(const linkageTotals& totals, const equivalenceClass& groups) {
 
 }  // namespace
 
+namespace {
+
+// A shard solves its own sets and hands each, in set order, to its part:
+// the lines it printed (which also go to the shard's own output), its records
+// as one gzip member and its outcome. The other shards' sets print nothing.
+setSolver shardSolver(const linkageInputs& in, const runOptions& options, const shardPlan& plan,
+                      shardPartWriter& part) {
+  return [&in, &plan, &part, shard = options.shardIndex](scheduledSet& set, FILE*) -> setContribution {
+    if (plan.owner(set.size, set.index) != shard) return {};
+    memoryStream lines, records;
+    FILE* member = lines.open() && records.open() ? openGzipMember(records.stream(), 1) : nullptr;
+    if (!member) return {"Out of memory while buffering the output of a signature set.\n", {}};
+    setOutcome outcome;
+    {
+      progressRedirect redirect(lines.stream());
+      outcome = solveSignatureSet(in, set, member);
+    }
+    std::fclose(member);
+    lines.finish();
+    records.finish();
+    lines.copyTo(progressStream());
+    if (!outcome.error.empty()) return {outcome.error, {}};
+    setContribution contribution;
+    contribution.take = [&part, ordinal = plan.ordinal(set.size, set.index), size = set.size, index = set.index,
+                         text = std::string(lines.data(), lines.length()),
+                         listed = std::string(records.data(), records.length()),
+                         encoded = encodeOutcome(outcome)] { part.addSet(ordinal, size, index, text, listed, encoded); };
+    return contribution;
+  };
+}
+
+// The merge takes every set from the part of its shard, in set order: its
+// lines, its records and its outcome, as if it had solved it.
+setSolver mergeSolver(const linkageInputs& in, const shardPlan& plan, std::vector<shardPartReader>& parts,
+                      const std::vector<std::string>& paths, linkageTotals& totals) {
+  return [&in, &plan, &parts, &paths, &totals](scheduledSet& set, FILE* records) -> setContribution {
+    const int shard = plan.owner(set.size, set.index);
+    const std::string& path = paths[shard - 1];
+    shardSetEntry entry;
+    if (!parts[shard - 1].next(entry) || entry.ordinal != plan.ordinal(set.size, set.index) ||
+        entry.size != set.size || entry.index != set.index)
+      return {formatText("microanon merge: %s does not hold signature set %d of size %d where its shard should "
+                         "have written it.\n",
+                         path.c_str(), set.index, set.size),
+              {}};
+    setOutcome outcome;
+    if (!decodeOutcome(entry.contribution, in.data.noOfTuple, in.groups.noOfEqTuple(), outcome))
+      return {formatText("microanon merge: %s: the outcome of signature set %d of size %d is malformed.\n",
+                         path.c_str(), set.index, set.size),
+              {}};
+    std::fwrite(entry.lines.data(), 1, entry.lines.size(), progressStream());
+    if (!gunzipTo(entry.records.data(), entry.records.size(), records))
+      return {formatText("microanon merge: %s: the records of signature set %d of size %d are malformed.\n",
+                         path.c_str(), set.index, set.size),
+              {}};
+    setContribution contribution;
+    contribution.take = [&totals, outcome = std::move(outcome)] { totals.take(outcome); };
+    return contribution;
+  };
+}
+
+}  // namespace
+
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
                                    float threshold, const equivalenceClass& groups, const runOptions& options) {
-  const int workers = orderedPool_threadCount(options.threads);
+  // A merge takes its sets one after another from the parts; it solves none.
+  const int workers = options.isMerge() ? 1 : orderedPool_threadCount(options.threads);
   // A few large sets can outlast all others: their inverses then share the
   // cores that the finished sets leave idle.
   helperPool helpers(workers > 1 ? workers - 1 : 0);
+  const int a = data.domainSize[data.noOfAttr - 1];
   const linkageInputs in{conf,
                          data,
                          groups,
-                         data.domainSize[data.noOfAttr - 1],
+                         a,
                          threshold,
                          linkageBudget{options.linkageBudget, options.closedForm},
                          !options.omitMemberLines,
                          workers > 1 ? &helpers : nullptr};
   linkageTotals totals(data.noOfTuple, groups.noOfEqTuple());
   warnOfLargeGroups(in);
-  const setSolver solve = [&in, &totals](scheduledSet& set, FILE* records) {
-    setOutcome outcome = solveSignatureSet(in, set, records);
-    setContribution contribution{outcome.error, {}};
-    contribution.take = [&totals, outcome = std::move(outcome)] { totals.take(outcome); };
-    return contribution;
+
+  // Shards and merge plan the sets alike, size by size as they are built.
+  std::optional<shardPlan> plan;
+  if (options.isShard()) plan.emplace(options.shardCount, a);
+  if (options.isMerge()) plan.emplace(static_cast<int>(options.mergeFolders.size()), a);
+  FILE* partFile = nullptr;
+  std::optional<shardPartWriter> part;
+  std::vector<shardPartReader> parts;
+  std::vector<std::string> partPaths;
+  memoryStream sink;  // a shard's listing goes to its part
+  setSolver solve;
+  if (options.isShard()) {
+    partFile = openResultFile(kShardPartName);
+    part.emplace(partFile, options.shardIndex, options.shardCount, options.inputDigest);
+    if (!sink.open()) fatalMessage("Out of memory while buffering the violation listing.\n");
+    violateFile = sink.stream();
+    solve = shardSolver(in, options, *plan, *part);
+  } else if (options.isMerge()) {
+    // The parts were checked at start-up; each is read in set order.
+    for (const std::string& path : options.mergeParts) {
+      partPaths.push_back(path);
+      parts.emplace_back();
+      if (std::string error = parts.back().open(path); !error.empty())
+        fatalMessage("microanon merge: %s\n", error.c_str());
+    }
+    solve = mergeSolver(in, *plan, parts, partPaths, totals);
+  } else {
+    solve = [&in, &totals](scheduledSet& set, FILE* records) {
+      setOutcome outcome = solveSignatureSet(in, set, records);
+      setContribution contribution{outcome.error, {}};
+      contribution.take = [&totals, outcome = std::move(outcome)] { totals.take(outcome); };
+      return contribution;
+    };
+  }
+  const setLevelBuilder nextSize = [sampleSize, &data, &plan](const sigGroupGroup& level) {
+    sigGroupGroup next = sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
+    if (plan) plan->addLevel(next);
+    return next;
   };
-  const setLevelBuilder nextSize = [sampleSize, &data](const sigGroupGroup& level) {
-    return sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
-  };
+  sigGroupGroup first = sig_createRealSignatureForMultipleAttr(data, sampleSize);
+  if (plan) plan->addLevel(first);
   const std::string error =
-      signatureSchedule_run(sig_createRealSignatureForMultipleAttr(data, sampleSize), nextSize, solve, violateFile,
-                            {workers, options.compressViolations});
+      signatureSchedule_run(std::move(first), nextSize, solve, violateFile, {workers, options.compressViolations});
   if (!error.empty()) fatalMessage("%s", error.c_str());
   runProgress().clear();
+  if (options.isShard()) {
+    part->finish(plan->setCount());
+    closeResultFile(partFile);
+    std::printf("Shard %d/%d: %lld of %lld signature sets written to %s\n", options.shardIndex, options.shardCount,
+                part->written(), plan->setCount(), kShardPartName);
+    return std::move(totals.result);
+  }
   reportTotals(totals, groups);
   return std::move(totals.result);
 }

@@ -2,17 +2,40 @@
 
 #include <cstdio>
 
+#include "linkage/shardFile.h"
 #include "model/anonymizer.h"
 #include "model/sensitiveSet.h"
 #include "modes/options.h"
 #include "modes/registry.h"
 #include "modes/resultsJson.h"
 #include "services/runtime.h"
+#include "services/textFormat.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
 
 namespace {
+
+// A shard or a merge: a linkage mode, and the digest of its inputs and of the
+// options that shape its results; a merge's parts must all carry it.
+void checkShardSetting(const modeInfo& info, const config& conf, runOptions& options) {
+  const char* what = options.isShard() ? "--shard" : "merge";
+  if (!info.linkage)
+    fatalMessage("microanon: %s applies to the linkage modes (%s) only, not to mode %d.\n", what,
+                 linkageModeList().c_str(), conf.mode);
+  const std::string settings =
+      formatText("microanon %s mode %d closed-form %d budget %lld omit-member-lines %d compress %d", MICROANON_VERSION,
+                 conf.mode, options.closedForm ? 1 : 0, options.linkageBudget, options.omitMemberLines ? 1 : 0,
+                 options.compressViolations ? 1 : 0);
+  options.inputDigest = shardFile_digest(
+      {"conf.txt", conf.dataFile, conf.domainFile, conf.genFile, conf.senSetFile}, settings);
+  if (!options.isMerge()) return;
+  std::vector<shardPartHeader> parts;
+  if (std::string error = shardFile_checkParts(options.mergeFolders, options.inputDigest, parts); !error.empty())
+    fatalMessage("microanon merge: %s\n", error.c_str());
+  for (const shardPartHeader& h : parts) options.mergeParts.push_back(h.path);
+}
+
 template <class T>
 T take(readResult<T> r) {
   if (!r.ok()) fatalMessage("%s", r.error.c_str());
@@ -44,6 +67,7 @@ int entry_main(int argc, const char* const* argv) {
   }
   const inputCheck checked = checkModeInputs(*info, conf, data, tables);
   if (!checked.problem.empty()) fatalMessage("%s", checked.problem.c_str());
+  if (options.isShard() || options.isMerge()) checkShardSetting(*info, conf, options);
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
   const std::string warning = modeWarning(conf, data, checked.sampleThreshold);
@@ -57,6 +81,7 @@ int entry_main(int argc, const char* const* argv) {
   context.options = options;
   context.sampleThreshold = checked.sampleThreshold.value_or(0);
   runMode(*info, context);
-  writeResultsFile(asRead, checked.sampleThreshold);
+  // A shard's results are the merge's.
+  if (!options.isShard()) writeResultsFile(asRead, checked.sampleThreshold);
   return 0;
 }

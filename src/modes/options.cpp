@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kMaxShards = 100000;
+
 // Every option of the harness: a field of runOptions and one line here.
 void addOptions(CLI::App& app, runOptions& options) {
   app.add_flag("--compress-violations", options.compressViolations,
@@ -29,6 +31,31 @@ void addOptions(CLI::App& app, runOptions& options) {
                  "is evaluated in closed form or stops the run. Wins over MICROANON_LINKAGE_BUDGET")
       ->check(CLI::Range(1LL, runOptions::maxLinkageBudget))
       ->type_name("N");
+  app.add_option_function<std::string>(
+         "--shard",
+         [&options](const std::string& text) {
+           int k = 0, n = 0;
+           char rest = 0;
+           if (std::sscanf(text.c_str(), "%d/%d%c", &k, &n, &rest) != 2 || n < 1 || n > kMaxShards || k < 1 ||
+               k > n)
+             throw CLI::ValidationError("--shard", formatText("\"%s\" is not K/N with 1 <= K <= N <= %d",
+                                                              text.c_str(), kMaxShards));
+           options.shardIndex = k;
+           options.shardCount = n;
+         },
+         "Linkage runs: solve only the K-th of N parts of the signature sets and write it to linkage-part.bin, "
+         "for microanon merge")
+      ->type_name("K/N");
+}
+
+// The merge command: the shard folders, then the options of the shards' runs.
+void addMergeCommand(CLI::App& app, runOptions& options) {
+  CLI::App* merge = app.add_subcommand(
+      "merge",
+      "Linkage runs: run the analysis of this folder with every signature set taken from the parts of the shard "
+      "runs in SHARD_FOLDER... (given the shards' options) instead of solving it");
+  merge->add_option("SHARD_FOLDER", options.mergeFolders, "the folders of the shard runs")->required();
+  merge->fallthrough();
 }
 
 }  // namespace
@@ -58,6 +85,7 @@ int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
       "microanon");
   app.set_version_flag("--version", std::string("microanon ") + MICROANON_VERSION);
   addOptions(app, options);
+  addMergeCommand(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -68,6 +96,10 @@ int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
     return 0;
   } catch (const CLI::ParseError& e) {
     std::printf("microanon: %s (microanon --help lists the options)\n", e.what());
+    return 1;
+  }
+  if (options.isShard() && options.isMerge()) {
+    std::printf("microanon: --shard and merge exclude each other (microanon --help lists the options)\n");
     return 1;
   }
   const std::string error = applyLinkageBudgetVariable(std::getenv("MICROANON_LINKAGE_BUDGET"),

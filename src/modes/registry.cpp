@@ -74,6 +74,13 @@ std::string runModeList() {
   return list;
 }
 
+std::string linkageModeList() {
+  std::string list;
+  for (const modeInfo& m : kModes)
+    if (m.dispatched && m.linkage) list += (list.empty() ? "" : ", ") + std::to_string(m.mode);
+  return list;
+}
+
 void runMode(const modeInfo& info, runContext& context) {
   if (info.run)
     info.run(context);

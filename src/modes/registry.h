@@ -67,6 +67,8 @@ std::string modeWarning(const config& conf, const dataSet& data, std::optional<i
 
 // The numbers of the dispatched modes, "30, 31, ...", for messages.
 std::string runModeList();
+// The numbers of the dispatched linkage modes, "30, 51, ...".
+std::string linkageModeList();
 
 // Runs an available mode on checked inputs.
 void runMode(const modeInfo& info, runContext& context);
