@@ -356,7 +356,9 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
     result.error = system.error();
     return result;
   }
-  set.systemBuilt(system.footprint());
+  // The solver's matrices grow with the square of the equations: at census
+  // scale they outweigh the system.
+  set.systemBuilt(system.footprint() + newton_workspaceBytes(system.size()));
   runProgress().signatureSet(set.size, set.index + 1, set.count, system.size());
   result.closedFormGroups = system.closedFormGroups();
   const newtonResult newton = compiledNewton(system, initial, in.helpers);

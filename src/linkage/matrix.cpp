@@ -196,9 +196,21 @@ void divideBy(double* r, double d, int k0, int k1) {
 // becomes finite again, so a last look at the array finds it.
 class blockedInverse {
  public:
-  blockedInverse(const mR& A, int panel, helperPool* helpers)
-      : n_(A.rows), panel_(panel), helpers_(helpers), w_(A.element.begin(), A.element.end()),
-        multiplier_(static_cast<std::size_t>(n_) * panel), pivots_(n_), column_(n_), rowOrigin_(n_) {
+  blockedInverse(const mR& A, int panel, helperPool* helpers, inverseWorkspace& workspace)
+      : n_(A.rows),
+        panel_(panel),
+        helpers_(helpers),
+        w_(workspace.elements),
+        multiplier_(workspace.multipliers),
+        pivots_(workspace.pivots),
+        column_(workspace.columns),
+        rowOrigin_(workspace.rowOrigin),
+        pivotRows_(workspace.pivotRows) {
+    w_.assign(A.element.begin(), A.element.end());
+    multiplier_.assign(static_cast<std::size_t>(n_) * panel, 0.0);
+    pivots_.assign(n_, 0.0);
+    column_.assign(n_, 0);
+    rowOrigin_.resize(n_);
     for (int i = 0; i < n_; ++i) rowOrigin_[i] = i;
   }
 
@@ -353,18 +365,24 @@ class blockedInverse {
 
   int n_, panel_;
   helperPool* helpers_;
-  std::vector<double> w_;           // the matrix, then the inverse, column by column
-  std::vector<double> multiplier_;  // per row, its multiplier at each step of the panel
-  std::vector<double> pivots_;      // per step
-  std::vector<int> column_;         // per column of w_ once it holds the inverse: its column in the inverse
-  std::vector<int> rowOrigin_;      // per row: its row in the matrix as given
-  std::vector<double> pivotRows_;   // the panel's pivot rows as the panel's steps leave them
+  std::vector<double>& w_;           // the matrix, then the inverse, column by column
+  std::vector<double>& multiplier_;  // per row, its multiplier at each step of the panel
+  std::vector<double>& pivots_;      // per step
+  std::vector<int>& column_;         // per column of w_ once it holds the inverse: its column in the inverse
+  std::vector<int>& rowOrigin_;      // per row: its row in the matrix as given
+  std::vector<double>& pivotRows_;   // the panel's pivot rows as the panel's steps leave them
 };
 
 }  // namespace
 
-int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers) {
-  blockedInverse inverse(A, std::max(panel, 1), helpers);
+std::size_t inverseWorkspace::bytesFor(int n) {
+  const auto rows = static_cast<std::size_t>(n);
+  return rows * rows * sizeof(double) + 2 * rows * kPanel * sizeof(double) + rows * (sizeof(double) + 2 * sizeof(int));
+}
+
+int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers, inverseWorkspace* workspace) {
+  inverseWorkspace own;
+  blockedInverse inverse(A, std::max(panel, 1), helpers, workspace ? *workspace : own);
   switch (inverse.run(B)) {
     case blockedInverse::result::inverted:
       return m_isContainValid(B);
@@ -376,7 +394,7 @@ int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers) {
   return inverse_mR_bySweeps(A, B);
 }
 
-int inverse_mR(const mR& A, mR& B, helperPool* helpers) {
+int inverse_mR(const mR& A, mR& B, helperPool* helpers, inverseWorkspace* workspace) {
   if (A.rows < kBlockedFrom) return inverse_mR_bySweeps(A, B);
-  return inverse_mR_blocked(A, B, kPanel, A.rows >= kHelpedFrom ? helpers : nullptr);
+  return inverse_mR_blocked(A, B, kPanel, A.rows >= kHelpedFrom ? helpers : nullptr, workspace);
 }

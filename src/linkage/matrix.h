@@ -33,6 +33,16 @@ int m_isContainValid(const mR& A);
 
 class helperPool;
 
+// The blocked elimination's scratch, kept by a caller that inverts one
+// matrix after another so that each inverse does not map and fault in its
+// arrays anew.
+struct inverseWorkspace {
+  std::vector<double> elements, multipliers, pivots, pivotRows;
+  std::vector<int> columns, rowOrigin;
+  // The bytes an n x n inverse uses.
+  static std::size_t bytesFor(int n);
+};
+
 // B <- A^-1 for a square A; returns 1 on success, 0 on failure.
 // Gauss-Jordan elimination in double precision with partial pivoting (the
 // first row with the largest magnitude in the column). When that magnitude
@@ -45,7 +55,7 @@ class helperPool;
 // panel split over `helpers` when given (below that, handing out the work
 // would cost more than it saves); the smaller ones by sweeps over the whole
 // matrix (inverse_mR_bySweeps). All give the same floats.
-int inverse_mR(const mR& A, mR& B, helperPool* helpers = nullptr);
+int inverse_mR(const mR& A, mR& B, helperPool* helpers = nullptr, inverseWorkspace* workspace = nullptr);
 
 constexpr int kBlockedFrom = 128;
 constexpr int kHelpedFrom = 512;
@@ -59,4 +69,4 @@ int inverse_mR_bySweeps(const mR& A, mR& B);
 // takes the sweeps' operations in their order, so the result is theirs; when
 // a value is not finite (where skipping a zero product could matter) it
 // falls back to the sweeps.
-int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers);
+int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers, inverseWorkspace* workspace = nullptr);

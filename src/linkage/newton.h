@@ -10,6 +10,7 @@
 // symbolic Jacobian (reference/treeSystem.h), whose floats every evaluator
 // must give for the iteration's output to be the same.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct newtonResult {
 // (the result is the same without).
 class helperPool;
 newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0, helperPool* helpers = nullptr);
+
+// The bytes newton_solve holds for a system of n equations beyond the
+// system itself (its Jacobian, the inverse and the inverse's scratch).
+std::size_t newton_workspaceBytes(int n);
 
 // 0 when a component is NaN, +inf or -inf, else 1.
 int newton_isContainValid(const float* v, int n);
