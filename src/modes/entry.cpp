@@ -23,12 +23,18 @@ void checkShardSetting(const modeInfo& info, const config& conf, runOptions& opt
   if (!info.linkage)
     fatalMessage("microanon: %s applies to the linkage modes (%s) only, not to mode %d.\n", what,
                  linkageModeList().c_str(), conf.mode);
-  const std::string settings =
-      formatText("microanon %s mode %d closed-form %d budget %lld omit-member-lines %d compress %d", MICROANON_VERSION,
-                 conf.mode, options.closedForm ? 1 : 0, options.linkageBudget, options.omitMemberLines ? 1 : 0,
-                 options.compressViolations ? 1 : 0);
-  options.inputDigest = shardFile_digest(
-      {"conf.txt", conf.dataFile, conf.domainFile, conf.genFile, conf.senSetFile}, settings);
+  // The configuration's values and the input files' contents: the shards may
+  // run in other folders, where the paths to the same files differ.
+  std::string settings = formatText(
+      "microanon %s mode %d k %d tuples %d attributes %d alpha %a low %d high %d l %d selectivity %a queries %d "
+      "dimension %d epsilon %a delta %a rule %a support %a sensitive",
+      MICROANON_VERSION, conf.mode, conf.k, conf.noOfTuple, conf.noOfAttr, conf.alpha, conf.senLow, conf.senHigh, conf.l,
+      conf.selectivity, conf.noOfQuery, conf.queryDimension, static_cast<double>(conf.epsilon),
+      static_cast<double>(conf.delta), conf.ruleConfidence, conf.supportConfidence);
+  for (int a : conf.senAttrList) settings += formatText(" %d", a);
+  settings += formatText(" closed-form %d budget %lld omit-member-lines %d compress %d", options.closedForm ? 1 : 0,
+                         options.linkageBudget, options.omitMemberLines ? 1 : 0, options.compressViolations ? 1 : 0);
+  options.inputDigest = shardFile_digest({conf.dataFile, conf.domainFile, conf.genFile, conf.senSetFile}, settings);
   if (!options.isMerge()) return;
   std::vector<shardPartHeader> parts;
   if (std::string error = shardFile_checkParts(options.mergeFolders, options.inputDigest, parts); !error.empty())
