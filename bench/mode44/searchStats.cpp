@@ -1,4 +1,5 @@
-// Runs the t-closeness search on the input of the conf.txt in the working
+// Runs the t-closeness search (or, with --model SPEC, repeatable, the search
+// for those privacy models) on the input of the conf.txt in the working
 // folder and prints what the benchmark quotes: the candidates tested, the
 // levels chosen, the number of groups, the search's wall time (median of
 // RUNS searches in this process) and, with --literal, whether the literal
@@ -15,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "anonymize/fullSpace.h"
+#include "anonymize/privacyModels.h"
 #include "anonymize/tcloseness.h"
 #include "setup/config.h"
 #include "setup/readData.h"
@@ -64,7 +67,14 @@ int main(int argc, char** argv) {
   bool groups = false;
   const char* fixedLevels = nullptr;
   int runs = 5;
+  std::vector<privacyModel> models;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
+      privacyModel m;
+      std::string problem;
+      if (!parsePrivacyModel(argv[++i], m, problem)) return std::fprintf(stderr, "%s\n", problem.c_str()), 1;
+      models.push_back(m);
+    }
     if (std::strcmp(argv[i], "--literal") == 0) literal = true;
     if (std::strcmp(argv[i], "--groups") == 0) groups = true;
     if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc) fixedLevels = argv[++i];
@@ -105,7 +115,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const groupTest test = tclosenessGroupTest(*data.value, *conf.value, *tables.value);
+  const groupTest test =
+      models.empty() ? tclosenessGroupTest(*data.value, *conf.value, *tables.value)
+                     : combinedTest(models, tclose_getWholeDist(*data.value), (*tables.value)[data.value->noOfAttr - 1]);
   fullSpaceOptions options;
   options.keepTrace = literal;
   std::vector<double> seconds;

@@ -7,10 +7,17 @@
 initialFigures computeInitialFigures(const equivalenceClass& initial, const dataSet& data, int noOfSenValue) {
   initialFigures f;
   f.noOfSenValue = noOfSenValue;
-  f.dist.assign(static_cast<size_t>(initial.noOfEqTuple()) * noOfSenValue, 0);
-  for (int g = 0; g < initial.noOfEqTuple(); ++g)
-    for (int m : initial.eqTuple[g].member)
-      ++f.dist[static_cast<size_t>(g) * noOfSenValue + data.tuple[m][data.noOfAttr - 1].value];
+  f.noOfQID = data.noOfAttr - 1;
+  f.code.reserve(initial.eqTuple.size() * f.noOfQID);
+  f.offset.reserve(initial.eqTuple.size() + 1);
+  f.offset.push_back(0);
+  for (const equivalenceTuple& g : initial.eqTuple) {
+    for (int a = 0; a < f.noOfQID; ++a) f.code.push_back(g.value[a].value);
+    f.noOfMember.push_back(g.noOfMember());
+    f.noOfSen.push_back(g.noOfSen);
+    for (int m : g.member) f.memberSen.push_back(data.tuple[m][data.noOfAttr - 1].value);
+    f.offset.push_back(static_cast<int>(f.memberSen.size()));
+  }
   return f;
 }
 
@@ -118,23 +125,66 @@ void addGroup(groupTable& to, rowNumbering& numbering, const int* row, int m, in
 
 candidateGroups::candidateGroups(const equivalenceClass& initial, const initialFigures& figures,
                                  const hierarchyLifts& lifts, const mySet& attrList, std::vector<int>& scratch,
-                                 size_t cacheLimit)
+                                 size_t cacheLimit, const projectionIndex* coarser, int addedAttr)
     : lifts_(lifts), attr_(attrList.items), c_(figures.noOfSenValue), scratch_(scratch), cacheLimit_(cacheLimit) {
   const int m = static_cast<int>(attr_.size());
+  const int noOfInitial = initial.noOfEqTuple();
   groupTable base;
   base.genLevel.assign(m, 0);
-  std::vector<int> radix(m);
-  for (int k = 0; k < m; ++k) radix[k] = lifts_.radix(attr_[k], 0);
-  rowNumbering numbering(radix, scratch_);
-  numbering.reserve(initial.eqTuple.size());
-  reserveGroups(base, initial.eqTuple.size(), m, c_);
+  reserveGroups(base, noOfInitial, m, c_);
+  index_.groupOf.assign(noOfInitial, 0);
   std::vector<int> row(m);
-  for (int g = 0; g < initial.noOfEqTuple(); ++g) {
-    const equivalenceTuple& t = initial.eqTuple[g];
-    for (int k = 0; k < m; ++k) row[k] = t.value[attr_[k]].value;
-    addGroup(base, numbering, row.data(), m, c_, t.noOfMember(), t.noOfSen,
-             figures.dist.data() + static_cast<size_t>(g) * c_);
+  // Adds initial group g to group id of the projection (a new one when id is
+  // noOfGroup). An initial group holds few members: counting them one by one
+  // is cheaper than adding its whole distribution.
+  auto add = [&](int g, int id) {
+    if (id == base.noOfGroup) {
+      const int* codes = figures.code.data() + static_cast<size_t>(g) * figures.noOfQID;
+      for (int k = 0; k < m; ++k) base.code.push_back(codes[attr_[k]]);
+      ++base.noOfGroup;
+      base.noOfMember.push_back(0);
+      base.noOfSen.push_back(0);
+      base.dist.resize(base.dist.size() + c_, 0);
+    }
+    base.noOfMember[id] += figures.noOfMember[g];
+    base.noOfSen[id] += figures.noOfSen[g];
+    int* target = base.dist.data() + static_cast<size_t>(id) * c_;
+    const int* sen = figures.memberSen.data();
+    for (int k = figures.offset[g], end = figures.offset[g + 1]; k < end; ++k) ++target[sen[k]];
+    index_.groupOf[g] = id;
+  };
+  if (coarser) {
+    // The coarser projection's groups, each with its initial groups in order
+    // (a counting sort); within one of them the rows differ only in the
+    // added attribute, whose code picks the group.
+    std::vector<int> start(coarser->noOfGroup + 1, 0);
+    for (int g = 0; g < noOfInitial; ++g) ++start[coarser->groupOf[g] + 1];
+    for (int r = 0; r < coarser->noOfGroup; ++r) start[r + 1] += start[r];
+    std::vector<int> order(noOfInitial), next(start.begin(), start.end() - 1);
+    for (int g = 0; g < noOfInitial; ++g) order[next[coarser->groupOf[g]]++] = g;
+    std::vector<int> slot(lifts_.radix(addedAttr, 0), -1);
+    for (int r = 0; r < coarser->noOfGroup; ++r) {
+      for (int i = start[r]; i < start[r + 1]; ++i) {
+        const int g = order[i];
+        int& id = slot[figures.code[static_cast<size_t>(g) * figures.noOfQID + addedAttr]];
+        if (id == -1) id = base.noOfGroup;
+        add(g, id);
+      }
+      for (int i = start[r]; i < start[r + 1]; ++i)
+        slot[figures.code[static_cast<size_t>(order[i]) * figures.noOfQID + addedAttr]] = -1;
+    }
+  } else {
+    std::vector<int> radix(m);
+    for (int k = 0; k < m; ++k) radix[k] = lifts_.radix(attr_[k], 0);
+    rowNumbering numbering(radix, scratch_);
+    numbering.reserve(noOfInitial);
+    for (int g = 0; g < noOfInitial; ++g) {
+      const int* codes = figures.code.data() + static_cast<size_t>(g) * figures.noOfQID;
+      for (int k = 0; k < m; ++k) row[k] = codes[attr_[k]];
+      add(g, numbering.idOf(row.data()));
+    }
   }
+  index_.noOfGroup = base.noOfGroup;
   shrinkGroups(base);
   cache_.push_back(std::move(base));
 }

@@ -25,13 +25,27 @@ struct groupTable {
   std::vector<int> dist;        // noOfGroup x c counts per sensitive code
 };
 
-// The initial groups' figures, computed once per search: the distribution of
-// every group of the initial class from its members' rows.
+// The initial groups' figures, computed once per search in flat arrays that
+// every attribute set's projection reads in order: each group's QID codes,
+// size and sensitive members, and the sensitive code of every member, group
+// after group (group g's members at offset[g] .. offset[g + 1] - 1), from the
+// members' rows.
 struct initialFigures {
   int noOfSenValue = 0;
-  std::vector<int> dist;  // noOfEqTuple x c
+  int noOfQID = 0;
+  std::vector<int> code;  // noOfEqTuple x noOfQID
+  std::vector<int> noOfMember, noOfSen;
+  std::vector<int> memberSen;
+  std::vector<int> offset;  // noOfEqTuple + 1
 };
 initialFigures computeInitialFigures(const equivalenceClass& initial, const dataSet& data, int noOfSenValue);
+
+// Which group of an attribute set's projection (all levels 0) every initial
+// group falls in.
+struct projectionIndex {
+  int noOfGroup = 0;
+  std::vector<int> groupOf;  // per initial group
+};
 
 // The candidates of one attribute set. Each candidate's groups are derived
 // from the cached candidate of the set with the fewest groups among those it
@@ -43,12 +57,20 @@ class candidateGroups {
   // uses (it grows to at most 2^20 entries).
   // cacheLimit bounds the ints the cache holds besides the projection; past
   // it the cache is emptied (only work changes, no result).
+  // coarser: the index of the projection onto attrList without its attribute
+  // addedAttr, when the search has it; the projection is then found by
+  // splitting each of its groups by that one attribute's code, which keeps
+  // every lookup inside small arrays.
   candidateGroups(const equivalenceClass& initial, const initialFigures& figures, const hierarchyLifts& lifts,
-                  const mySet& attrList, std::vector<int>& scratch, size_t cacheLimit);
+                  const mySet& attrList, std::vector<int>& scratch, size_t cacheLimit,
+                  const projectionIndex* coarser = nullptr, int addedAttr = -1);
   // The groups of a candidate (levels per attribute of the set). The reference
   // stays valid until the next call.
   const groupTable& of(const std::vector<int>& genLevel);
   size_t noOfCached() const { return cache_.size(); }
+  // The index of the set's projection, for the sets of the next level (the
+  // object keeps none).
+  projectionIndex takeIndex() { return std::move(index_); }
 
  private:
   groupTable rollUp(const groupTable& from, const std::vector<int>& genLevel);
@@ -58,6 +80,7 @@ class candidateGroups {
   int c_;
   std::vector<int>& scratch_;
   std::deque<groupTable> cache_;
+  projectionIndex index_;
   size_t cachedInts_ = 0;  // held by the entries after the projection
   size_t cacheLimit_;      // entry 0: the projection (all levels 0); references stay valid
 };

@@ -1,7 +1,10 @@
 #include "anonymize/fullSpace.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <numeric>
 
 #include "anonymize/candidateGroups.h"
 #include "anonymize/tcloseness.h"
@@ -92,6 +95,9 @@ struct searchState {
   hierarchyLifts lifts;
   fullSpaceOutcome& outcome;
   std::vector<int> scratch;  // for the candidate groups of every set
+  // The projection indexes of the previous level's sets and of this level's,
+  // by attribute list: a set's projection is its subset's, split.
+  std::map<std::vector<int>, projectionIndex> previousIndex, currentIndex;
 };
 
 // The literal evaluation (reference only: no run mode uses it): a generalized
@@ -111,6 +117,37 @@ bool passesCached(searchState& s, const groupTable& groups) {
   for (int g = 0; g < groups.noOfGroup; ++g)
     if (!s.test(groups.noOfMember[g], groups.noOfSen[g], groups.dist.data() + static_cast<size_t>(g) * c)) return false;
   return true;
+}
+
+// The generalization-height score of a candidate from its cached groups: the
+// very double calculateDistortion gives on the generalized copy. Every group
+// of a full-domain candidate has the same levels, so each adds its size times
+// one per-group sum; the groups are added in the order of the generalized
+// class, decreasing QID key (the attributes outside the set hold 0).
+double cachedScore(const searchState& s, const groupTable& groups, const mySet& attrList,
+                   const std::vector<int>& genLevel) {
+  double perGroup = 0;
+  for (int j = 0, k = 0; j <= s.conf.noOfAttr - 2; ++j) {
+    int groupLevel = 0;
+    if (k < attrList.count() && attrList.items[k] == j) groupLevel = genLevel[k++];
+    const int noOfLevel = s.tables[j].noOfLevel();
+    float height = 0;
+    for (int level = 0; level < groupLevel; ++level) height += distanceMeasure(level, noOfLevel);
+    const float all = distanceMeasureTotal(noOfLevel);
+    perGroup += static_cast<double>(height) / static_cast<double>(all);
+  }
+  const int m = attrList.count();
+  std::vector<int> order(groups.noOfGroup);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return std::lexicographical_compare(groups.code.begin() + static_cast<size_t>(b) * m,
+                                        groups.code.begin() + static_cast<size_t>(b + 1) * m,
+                                        groups.code.begin() + static_cast<size_t>(a) * m,
+                                        groups.code.begin() + static_cast<size_t>(a + 1) * m);
+  });
+  double total = 0;
+  for (int g : order) total += groups.noOfMember[g] * perGroup;
+  return total;
 }
 
 // Tests the candidates of one level. Candidates already marked as passing are
@@ -137,8 +174,16 @@ std::optional<std::vector<double>> checkAllGenDomainSet(searchState& s, AllGener
       return *projected;
     };
     std::optional<candidateGroups> cached;
-    if (s.options.evaluation == candidateEvaluation::cached)
-      cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList, s.scratch, s.options.cacheLimit);
+    if (s.options.evaluation == candidateEvaluation::cached) {
+      std::vector<int> subset = set.attrList.items;
+      subset.pop_back();
+      const auto coarser = s.previousIndex.find(subset);
+      if (coarser == s.previousIndex.end())
+        cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList, s.scratch, s.options.cacheLimit);
+      else
+        cached.emplace(s.initialClass, s.figures, s.lifts, set.attrList, s.scratch, s.options.cacheLimit,
+                       &coarser->second, set.attrList.items.back());
+    }
     if (keepScores) scores.assign(set.noOfDomain(), -1);
 
     for (int i = 0; i < set.noOfDomain(); ++i) {
@@ -153,15 +198,20 @@ std::optional<std::vector<double>> checkAllGenDomainSet(searchState& s, AllGener
         }
         return *copy;
       };
-      const bool passed =
-          cached ? passesCached(s, cached->of(candidate.genLevel)) : passesLiterally(s, generalizedCopy());
+      const groupTable* groups = cached ? &cached->of(candidate.genLevel) : nullptr;
+      const bool passed = groups ? passesCached(s, *groups) : passesLiterally(s, generalizedCopy());
       if (s.options.keepTrace) s.outcome.trace.push_back({set.attrList.items, candidate.genLevel, passed});
       if (!passed) continue;
       candidate.isAlpha = 1;
       markAllParent(set, i);
-      if (keepScores) scores[i] = calculateDistortion(generalizedCopy(), s.conf, s.tables);
+      if (keepScores)
+        scores[i] = groups ? cachedScore(s, *groups, set.attrList, candidate.genLevel)
+                           : calculateDistortion(generalizedCopy(), s.conf, s.tables);
     }
+    if (cached) s.currentIndex[set.attrList.items] = cached->takeIndex();
   }
+  s.previousIndex = std::move(s.currentIndex);
+  s.currentIndex.clear();
   if (!keepScores) return std::nullopt;
   return scores;
 }
@@ -183,6 +233,8 @@ fullSpaceOutcome fullSpaceSearch(const dataSet& data, const config& conf, const 
                 computeInitialFigures(initialClass, data, data.domainSize[data.noOfAttr - 1]),
                 hierarchyLifts(tables, noOfQID, data.domainSize),
                 outcome,
+                {},
+                {},
                 {}};
 
   std::vector<int> noOfLevel(noOfQID);
@@ -227,4 +279,9 @@ fullSpaceOutcome fullSpace_TCloseness(const dataSet& data, const config& conf, c
 fullSpaceOutcome fullSpace_KAlphaAnonymity(const dataSet& data, const config& conf,
                                            const std::vector<genHierarchy>& tables, const fullSpaceOptions& options) {
   return announcedSearch(data, conf, tables, kAlphaGroupTest(conf), options);
+}
+
+fullSpaceOutcome fullSpace_GroupTest(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                                     const groupTest& test, const fullSpaceOptions& options) {
+  return announcedSearch(data, conf, tables, test, options);
 }

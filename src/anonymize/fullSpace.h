@@ -95,3 +95,6 @@ fullSpaceOutcome fullSpace_TCloseness(const dataSet& data, const config& conf, c
 fullSpaceOutcome fullSpace_KAlphaAnonymity(const dataSet& data, const config& conf,
                                            const std::vector<genHierarchy>& tables,
                                            const fullSpaceOptions& options = {});
+// The same announced search with any group test (the chosen privacy models).
+fullSpaceOutcome fullSpace_GroupTest(const dataSet& data, const config& conf, const std::vector<genHierarchy>& tables,
+                                     const groupTest& test, const fullSpaceOptions& options = {});

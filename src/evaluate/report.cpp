@@ -23,7 +23,7 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const int noOfQID = variant.noOfQID;
   const int noOfSenValue = variant.noOfSenValue;
 
-  const tableSignatures table = sig_buildTableSignatures(conf, data, context.sampleThreshold);
+  const tableSignatures table = sig_buildTableSignatures(conf, data, context.sampleThreshold, stdout);
   const sigGroupGroupGroup& signatures = table.signatures;
   const globalDistribution& distribution = table.distribution;
 
@@ -35,8 +35,8 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   // A generalization is published with the cells its anonymizer chose, which
   // the completion replaces by the lowest common generalization of the members.
   using layout = publicationVariant::layout;
-  const bool keepValues =
-      variant.publication.write && variant.publication.form == layout::generalization && variant.completeGroups;
+  const bool keepValues = (variant.publication.write || variant.onRelease) &&
+                          variant.publication.form == layout::generalization && variant.completeGroups;
   const std::vector<std::vector<attrValue>> anonymizerValues =
       keepValues ? groupValuesOf(groups) : std::vector<std::vector<attrValue>>{};
   if (variant.completeGroups) completeGroups(groups, data, conf, tables, noOfSenValue);
@@ -49,6 +49,17 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const timeSnapshot t2 = takeSnapshot();
   writePublishedTable(conf, data, groups, variant.publication,
                       {.groupValues = keepValues ? &anonymizerValues : nullptr});
+  if (variant.onRelease) {
+    const std::vector<int> codes = sensitiveCodesOf(data);
+    variant.onRelease(context, {.groups = groups,
+                                .data = data,
+                                .conf = conf,
+                                .tables = tables,
+                                .sensitiveCodes = codes,
+                                .noOfSenValue = data.domainSize[data.noOfAttr - 1],
+                                .groupValues = keepValues ? &anonymizerValues : nullptr,
+                                .form = variant.publication.form});
+  }
 
   std::printf("Generating predicates...\n");
   const allCondition workload =
@@ -57,13 +68,15 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const twoTable twoTables = generateTwoTableFromMechGroup(published, data);
   (void)twoTables;  // the two-table form is built for publication; no figure reads it
   const double error = calculateAvgRelativeError(published, workload, data, noOfQID);
-  std::printf("Average relative error : %.2f\n", error);
+  // The summary lines go to the report stream: a quiet run keeps them.
+  FILE* summary = reportStream();
+  std::fprintf(summary, "Average relative error : %.2f\n", error);
   double infoLoss = 0, distortion = 0;
   int noOfSenChange = 0;
   calculateQIDInfoLossAndSenDistortion(noOfQID, conf.noOfTuple, groups, tables, infoLoss, distortion, noOfSenChange);
-  std::printf("Information Loss : %.2f\n", infoLoss);
-  std::printf("Distortion       : %.2f\n", distortion);
-  std::printf("No. of Sen Change: %d\n", noOfSenChange);
+  std::fprintf(summary, "Information Loss : %.2f\n", infoLoss);
+  std::fprintf(summary, "Distortion       : %.2f\n", distortion);
+  std::fprintf(summary, "No. of Sen Change: %d\n", noOfSenChange);
 
   FILE* errorFile = openResultFile("error.txt");
   std::fprintf(errorFile, "%.6f\n", error);
@@ -107,20 +120,20 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   recordCount("sensitive_groups", noOfSenGroup);
   recordCount("breach_groups", noOfBreach);
 
-  std::printf("\n");
-  std::printf("Avg. eq. tuple size = %.6f\n", avgSize);
-  std::printf("Avg. sen. eq. tuple size = %.6f\n", avgSenSize);
-  std::printf("Global dist. diff = %.10f\n", diff);
-  std::printf("Global dist. diff (sen) = %.10f\n", diffSen);
-  std::printf("Total no. of eq. classes = %d\n", noOfGroup);
-  std::printf("Total no. of eq. classes with sen. values = %d\n", noOfSenGroup);
-  std::printf("Total no. of eq. classes with privacy breach = %d\n", noOfBreach);
-  std::printf("\n");
+  std::fprintf(summary, "\n");
+  std::fprintf(summary, "Avg. eq. tuple size = %.6f\n", avgSize);
+  std::fprintf(summary, "Avg. sen. eq. tuple size = %.6f\n", avgSenSize);
+  std::fprintf(summary, "Global dist. diff = %.10f\n", diff);
+  std::fprintf(summary, "Global dist. diff (sen) = %.10f\n", diffSen);
+  std::fprintf(summary, "Total no. of eq. classes = %d\n", noOfGroup);
+  std::fprintf(summary, "Total no. of eq. classes with sen. values = %d\n", noOfSenGroup);
+  std::fprintf(summary, "Total no. of eq. classes with privacy breach = %d\n", noOfBreach);
+  std::fprintf(summary, "\n");
   closeResultFile(errorFile);
 
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
   const float userPre = userTimeBetween(t0, context.t1), systemPre = systemTimeBetween(t0, context.t1);
-  printTimeLines(stdout, userTotal, systemTotal);
+  printTimeLines(summary, userTotal, systemTotal);
   printExecutionTimeBlock(context.debug, userTotal, systemTotal);
   const timePair total{userTotal, systemTotal}, pre{userPre, systemPre};
   const timePair anonymization{userTotal - userPre, systemTotal - systemPre};

@@ -7,6 +7,7 @@
 #include "model/anonymizer.h"
 #include "model/equivalence.h"
 #include "model/publishedTable.h"
+#include "model/releaseView.h"
 #include "services/runtime.h"
 #include "setup/config.h"
 #include "setup/dataSet.h"
@@ -53,6 +54,9 @@ struct reportVariant {
   // published sensitive values set (right after the measured time ends); a
   // generalization with the cells its anonymizer chose.
   publicationVariant publication;
+  // Called once the release is written, before the workload, with the
+  // published cells and the sensitive codes as read.
+  releaseHook onRelease;
 };
 
 // Runs the report around the variant's anonymizer; returns the anonymized

@@ -1,6 +1,7 @@
 #include "linkage/calViolation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -386,6 +387,7 @@ struct linkageTotals {
   linkageTotals(int noOfTuple, int noOfGroup) : closedFormUsed(noOfGroup, 0) { result.maxProb.assign(noOfTuple, 0.0f); }
 
   void take(const setOutcome& set) {
+    runProgress().signatureSetDone();
     for (int g : set.closedFormGroups) closedFormUsed[g] = 1;
     if (!set.hasSignature) {
       ++result.outcomes.noSignature;
@@ -569,6 +571,11 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   };
   sigGroupGroup first = sig_createRealSignatureForMultipleAttr(data, sampleSize);
   if (plan) plan->addLevel(first);
+  // The live line shows the share of all sets done, so it counts them first
+  // (building every size once more), only when it is shown.
+  if (runProgress().shown())
+    runProgress().signatureSetsTotal(
+        static_cast<int>(std::min<long long>(sig_countSignatureSets(first, sampleSize, data.noOfTuple), INT_MAX)));
   const std::string error =
       signatureSchedule_run(std::move(first), nextSize, solve, violateFile, {workers, options.compressViolations});
   if (!error.empty()) fatalMessage("%s", error.c_str());
@@ -576,8 +583,8 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   if (options.isShard()) {
     part->finish(plan->setCount());
     closeResultFile(partFile);
-    std::printf("Shard %d/%d: %lld of %lld signature sets written to %s\n", options.shardIndex, options.shardCount,
-                part->written(), plan->setCount(), kShardPartName);
+    std::fprintf(reportStream(), "Shard %d/%d: %lld of %lld signature sets written to %s\n", options.shardIndex,
+                 options.shardCount, part->written(), plan->setCount(), kShardPartName);
     return std::move(totals.result);
   }
   reportTotals(totals, groups);

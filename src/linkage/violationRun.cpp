@@ -29,7 +29,10 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   FILE* const debug = context.debug;
   // The release is written at the end, outside the measured spans, with the
   // sensitive codes as they are before the recoding.
-  const std::vector<int> publishedCodes = variant.publication.write ? sensitiveCodesOf(data) : std::vector<int>{};
+  const bool keepCodes = variant.publication.write || variant.onRelease;
+  const std::vector<int> publishedCodes = keepCodes ? sensitiveCodesOf(data) : std::vector<int>{};
+  const int noOfSenValue = data.domainSize[data.noOfAttr - 1];
+  const config asAnonymized = conf;
 
   std::printf("Transforming ...\n");
   transformToBinaryData(conf, groups, data);
@@ -74,10 +77,12 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   std::fprintf(debug, "%.10f\n", credibility);
   std::fprintf(debug, "%d\n", v);
   std::fprintf(debug, "%d\n", data.noOfTuple);
-  std::printf("prop of violations   : %.6f\n", proportion);
-  std::printf("avg. credibility     : %.6f\n", credibility);
-  std::printf("no of violations     : %d\n", v);
-  std::printf("total no. of tuples  : %d\n", data.noOfTuple);
+  // The summary lines go to the report stream: a quiet run keeps them.
+  FILE* summary = reportStream();
+  std::fprintf(summary, "prop of violations   : %.6f\n", proportion);
+  std::fprintf(summary, "avg. credibility     : %.6f\n", credibility);
+  std::fprintf(summary, "no of violations     : %d\n", v);
+  std::fprintf(summary, "total no. of tuples  : %d\n", data.noOfTuple);
   for (int t = 0; t < data.noOfTuple; ++t) std::fprintf(debug, "%.6f\n", prob[t]);
   recordCount("groups", groups.noOfEqTuple());
   recordMeasure("linked_proportion", proportion);
@@ -87,8 +92,16 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
 
   const timeSnapshot t2 = takeSnapshot();
   writePublishedTable(conf, data, groups, variant.publication, {.sensitiveCodes = &publishedCodes});
+  if (variant.onRelease)
+    variant.onRelease(context, {.groups = groups,
+                                .data = data,
+                                .conf = asAnonymized,
+                                .tables = context.tables,
+                                .sensitiveCodes = publishedCodes,
+                                .noOfSenValue = noOfSenValue,
+                                .form = variant.publication.form});
   const float userTotal = userTimeBetween(t0, t2), systemTotal = systemTimeBetween(t0, t2);
-  printTimeLines(stdout, userTotal, systemTotal);
+  printTimeLines(summary, userTotal, systemTotal);
   printExecutionTimeBlock(debug, userTotal, systemTotal);
   const timePair anonymization{userTimeBetween(t0, t1), systemTimeBetween(t0, t1)};
   writeTimeFile({{userTotal, systemTotal}, anonymization});

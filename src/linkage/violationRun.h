@@ -2,6 +2,7 @@
 
 #include "model/anonymizer.h"
 #include "model/publishedTable.h"
+#include "model/releaseView.h"
 
 // How one linkage mode anonymizes before the analysis.
 struct linkageVariant {
@@ -17,6 +18,9 @@ struct linkageVariant {
   // sensitive codes as they were before the 0/1 recoding (written at the end
   // of the run, outside its measured spans).
   publicationVariant publication;
+  // Called at the end of the run with the groups, the configuration and the
+  // sensitive codes as the anonymizer saw them (before the recoding).
+  releaseHook onRelease;
 };
 
 // The linkage run: anonymize with the variant's anonymizer, recode the

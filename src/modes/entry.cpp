@@ -32,8 +32,11 @@ void checkShardSetting(const modeInfo& info, const config& conf, runOptions& opt
       conf.selectivity, conf.noOfQuery, conf.queryDimension, static_cast<double>(conf.epsilon),
       static_cast<double>(conf.delta), conf.ruleConfidence, conf.supportConfidence);
   for (int a : conf.senAttrList) settings += formatText(" %d", a);
-  settings += formatText(" closed-form %d budget %lld omit-member-lines %d compress %d", options.closedForm ? 1 : 0,
-                         options.linkageBudget, options.omitMemberLines ? 1 : 0, options.compressViolations ? 1 : 0);
+  settings += formatText(" closed-form %d budget %lld omit-member-lines %d compress %d risk %a measures %d quiet %d",
+                         options.closedForm ? 1 : 0, options.linkageBudget, options.omitMemberLines ? 1 : 0,
+                         options.compressViolations ? 1 : 0, options.riskThreshold, options.printMeasures ? 1 : 0,
+                         options.quiet ? 1 : 0);
+  for (const std::string& model : options.privacyModels) settings += " model " + model;
   options.inputDigest = shardFile_digest({conf.dataFile, conf.domainFile, conf.genFile, conf.senSetFile}, settings);
   if (!options.isMerge()) return;
   std::vector<shardPartHeader> parts;
@@ -53,6 +56,7 @@ int entry_main(int argc, const char* const* argv) {
   runOptions options;
   const int status = parseRunOptions(argc, argv, options);
   if (status >= 0) return status;
+  if (options.quiet) beginQuietOutput();
   config conf = take(readConfig("conf.txt"));
   dataSet data = take(readData(conf));
   std::vector<genHierarchy> tables = take(readGen(conf, data));
@@ -68,11 +72,14 @@ int entry_main(int argc, const char* const* argv) {
     return 0;
   }
   if (!info->available()) {
-    std::printf("Mode %d (%s) is not available in this version of microanon.\n", info->mode, info->description);
+    std::fprintf(reportStream(), "Mode %d (%s) is not available in this version of microanon.\n", info->mode,
+                 info->description);
     return 1;
   }
   const inputCheck checked = checkModeInputs(*info, conf, data, tables);
   if (!checked.problem.empty()) fatalMessage("%s", checked.problem.c_str());
+  const std::string optionProblem = checkModeOptions(*info, options, conf, data, tables);
+  if (!optionProblem.empty()) fatalMessage("%s", optionProblem.c_str());
   if (options.isShard() || options.isMerge()) checkShardSetting(*info, conf, options);
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));

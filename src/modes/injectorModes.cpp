@@ -3,7 +3,14 @@
 #include "anonymize/injector.h"
 #include "evaluate/report.h"
 #include "modes/drivers.h"
+#include "modes/releaseFigures.h"
 #include "services/textFormat.h"
+
+namespace {
+releaseHook injectorReleaseFigures() {
+  return releaseFigures([](const runContext&, const releaseView& r) { return injectorGuarantee(r.conf.l, r.noOfSenValue, r.conf); });
+}
+}  // namespace
 
 void injector_singleExecution(runContext& context) {
   reportVariant variant;
@@ -11,12 +18,14 @@ void injector_singleExecution(runContext& context) {
   variant.noOfQID = context.data.noOfAttr - 1;
   variant.noOfSenValue = context.data.domainSize[context.data.noOfAttr - 1];
   variant.anonymize = [](runContext& c) { return injector_main(c.data, c.conf.l, c.conf); };
+  variant.onRelease = injectorReleaseFigures();
   evaluationReport(context, variant);
 }
 
 linkageVariant injectorLinkage() {
   linkageVariant variant;
   variant.anonymize = [](runContext& c) { return injector_main(c.data, c.conf.l, c.conf); };
+  variant.onRelease = injectorReleaseFigures();
   return variant;
 }
 

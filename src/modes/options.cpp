@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "anonymize/privacyModels.h"
 #include "services/textFormat.h"
 
 namespace {
@@ -31,6 +32,32 @@ void addOptions(CLI::App& app, runOptions& options) {
                  "is evaluated in closed form or stops the run. Wins over MICROANON_LINKAGE_BUDGET")
       ->check(CLI::Range(1LL, runOptions::maxLinkageBudget))
       ->type_name("N");
+  app.add_option("--privacy-model", options.privacyModels,
+                 "Modes 44 and 52: search the full-domain generalization for this privacy model instead of the "
+                 "greedy t-closeness with t = 0.2; repeat it to combine models (a group must pass all). SPEC is one of "
+                 "k-anonymity:K, distinct-l-diversity:L, entropy-l-diversity:L, recursive-l-diversity:C:L, "
+                 "t-closeness:T, t-closeness-ordered:T, t-closeness-greedy:T, alpha-k:ALPHA:K")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("SPEC")
+      ->check(CLI::Validator(
+          [](std::string& spec) {
+            privacyModel model;
+            std::string problem;
+            return parsePrivacyModel(spec, model, problem) ? std::string() : problem;
+          },
+          "SPEC"));
+  app.add_option("--risk-threshold", options.riskThreshold,
+                 "Anonymizing modes: the re-identification risk above which a published record counts as at risk in "
+                 "the release's measures (default 0.2, records in classes of fewer than 5)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->type_name("R");
+  app.add_flag("--print-measures", options.printMeasures,
+               "Anonymizing modes: also print the release's re-identification risk, utility measures and guarantee "
+               "on standard output (results.json holds them in any case)");
+  app.add_flag("--quiet", options.quiet,
+               "Standard output keeps only the report's summary lines and the message of a fatal error; no "
+               "progress lines");
   app.add_option_function<std::string>(
          "--shard",
          [&options](const std::string& text) {
@@ -88,6 +115,7 @@ int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
   addMergeCommand(app, options);
   try {
     app.parse(argc, argv);
+    options.riskThresholdGiven = app.count("--risk-threshold") > 0;
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "anonymize/privacyModels.h"
+#include "anonymize/tcloseness.h"
 #include "modes/drivers.h"
 #include "services/textFormat.h"
 #include "signature/signature.h"
@@ -19,7 +21,11 @@ const std::vector<modeInfo> kModes = {
      .description = "linkage analysis of an anatomy table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
      .linkage = anatomyLinkage},
-    {.mode = 31, .description = "signature listing", .needs = {.signatures = true}, .run = ass_main},
+    {.mode = 31,
+     .description = "signature listing",
+     .needs = {.signatures = true},
+     .run = ass_main,
+     .publishes = false},
     {.mode = 41, .description = "anatomy with the evaluation report", .needs = kEvaluation, .run = anatomy_main},
     {.mode = 42,
      .description = "top-down (alpha,k)-anonymity with distortion and the evaluation report",
@@ -34,7 +40,8 @@ const std::vector<modeInfo> kModes = {
     {.mode = 44,
      .description = "full-domain t-closeness with the evaluation report",
      .needs = kEvaluation,
-     .run = tclose_singleExecution},
+     .run = tclose_singleExecution,
+     .fullDomain = true},
     {.mode = 51,
      .description = "linkage analysis of an injector table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
@@ -43,7 +50,8 @@ const std::vector<modeInfo> kModes = {
     {.mode = 52,
      .description = "linkage analysis of a t-closeness table",
      .needs = {.signatures = true, .l = true, .sensitiveSets = true},
-     .linkage = tclosenessLinkage},
+     .linkage = tclosenessLinkage,
+     .fullDomain = true},
     {.mode = 53,
      .description = "linkage analysis of a top-down table with distortion",
      .needs = {.signatures = true, .l = true, .workload = true, .infoLoss = true, .sensitiveSets = true},
@@ -147,4 +155,34 @@ inputCheck checkModeInputs(const modeInfo& info, const config& conf, const dataS
   inputCheck result;
   result.problem = firstUnmetNeed(info, conf, data, tables, result.sampleThreshold);
   return result;
+}
+
+std::string checkModeOptions(const modeInfo& info, const runOptions& options, const config& conf,
+                             const dataSet& data, const std::vector<genHierarchy>& tables) {
+  if (!options.privacyModels.empty() && !info.fullDomain)
+    return formatText("microanon: --privacy-model applies to the full-domain modes 44 and 52; mode %d does not use it.\n",
+                      conf.mode);
+  if ((options.printMeasures || options.riskThresholdGiven) && !info.publishes)
+    return formatText(
+        "microanon: --print-measures and --risk-threshold apply to the modes that publish a release (30, 41 to 44, "
+        "51 to 53); mode %d publishes none.\n",
+        conf.mode);
+  // Every QID hierarchy has a single top value, so the most general
+  // candidate is one group of the whole table; what it fails, every
+  // candidate fails, and the search would end without a release.
+  const std::vector<int> whole = tclose_getWholeDist(data);
+  int noOfSen = 0;
+  for (int code = 0; code < static_cast<int>(whole.size()); ++code)
+    if (isInSensitiveRange(code, conf)) noOfSen += whole[code];
+  for (const std::string& spec : options.privacyModels) {
+    privacyModel model;
+    std::string problem;
+    parsePrivacyModel(spec, model, problem);
+    if (!privacyModelTest(model, whole, tables[data.noOfAttr - 1])(data.noOfTuple, noOfSen, whole.data()))
+      return formatText(
+          "microanon: --privacy-model %s cannot be met: the whole table as one group (the most general "
+          "generalization) fails it.\n",
+          model.spec().c_str());
+  }
+  return {};
 }

@@ -9,6 +9,7 @@
 #include "setup/config.h"
 #include "setup/dataSet.h"
 #include "setup/hierarchy.h"
+#include "setup/runOptions.h"
 
 // The one table of run modes. A mode names what it reads and relies on, so
 // that the entry checks all of it at start-up, before any result file is
@@ -40,6 +41,11 @@ struct modeInfo {
   // false for a mode value the violation run knows but the entry does not
   // dispatch (the entry treats it as a mode outside the table).
   bool dispatched = true;
+  // The mode publishes a release, whose measures --print-measures and
+  // --risk-threshold concern.
+  bool publishes = true;
+  // The mode's anonymizer is the full-domain search, which --privacy-model sets.
+  bool fullDomain = false;
 
   bool available() const { return run != nullptr || linkage != nullptr; }
 };
@@ -60,6 +66,12 @@ struct inputCheck {
 };
 inputCheck checkModeInputs(const modeInfo& info, const config& conf, const dataSet& data,
                            const std::vector<genHierarchy>& tables);
+
+// Empty when the command-line options suit the mode and its inputs;
+// otherwise the message line to print: an option the mode does not use, or
+// privacy models that not even the most general generalization satisfies.
+std::string checkModeOptions(const modeInfo& info, const runOptions& options, const config& conf,
+                             const dataSet& data, const std::vector<genHierarchy>& tables);
 
 // Empty when nothing about the checked inputs deserves a warning; otherwise one
 // line for standard error (a support threshold above the number of tuples).

@@ -46,7 +46,9 @@ nlohmann::ordered_json configurationObject(const config& c) {
 nlohmann::ordered_json figureJson(const figureValue& v) {
   if (const long long* n = std::get_if<long long>(&v)) return *n;
   if (const double* d = std::get_if<double>(&v)) return std::isfinite(*d) ? nlohmann::ordered_json(*d) : nullptr;
-  return std::get<std::string>(v);
+  if (const std::string* text = std::get_if<std::string>(&v)) return *text;
+  if (const std::vector<long long>* list = std::get_if<std::vector<long long>>(&v)) return *list;
+  return std::get<std::vector<std::string>>(v);
 }
 
 void place(nlohmann::ordered_json& root, const std::string& name, nlohmann::ordered_json value) {

@@ -7,7 +7,9 @@
 #include "signature/signature.h"
 
 void ass_main(runContext& context) {
-  const tableSignatures t = sig_buildTableSignatures(context.conf, context.data, context.sampleThreshold);
+  // The statistics are this mode's summary: a quiet run keeps them.
+  const tableSignatures t =
+      sig_buildTableSignatures(context.conf, context.data, context.sampleThreshold, reportStream());
   long long sets = 0, signatures = 0;
   for (const sigGroupGroup& size : t.signatures.items)
     for (const sigGroup& set : size.items) {

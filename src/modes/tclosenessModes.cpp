@@ -2,9 +2,13 @@
 #include <string>
 
 #include "anonymize/fullSpace.h"
+#include "anonymize/privacyModels.h"
+#include "anonymize/tcloseness.h"
 #include "evaluate/report.h"
 #include "model/binaryRecoding.h"
 #include "modes/drivers.h"
+#include "modes/releaseFigures.h"
+#include "services/figures.h"
 #include "services/runtime.h"
 #include "services/textFormat.h"
 
@@ -20,9 +24,45 @@ equivalenceClass chosenClassOrStop(fullSpaceOutcome outcome, const std::string& 
   return std::move(*outcome.eqClass);
 }
 
+// The models of --privacy-model (checked when the options were read), or the
+// greedy t-closeness of conf.t.
+std::vector<privacyModel> chosenModels(const runOptions& options, const config& conf) {
+  std::vector<privacyModel> models;
+  for (const std::string& spec : options.privacyModels) {
+    privacyModel m;
+    std::string problem;
+    parsePrivacyModel(spec, m, problem);
+    models.push_back(m);
+  }
+  if (models.empty()) models.push_back(defaultFullDomainModel(conf));
+  return models;
+}
+
+void recordFullDomainChoice(const std::vector<privacyModel>& models, const fullSpaceOutcome& outcome) {
+  std::vector<std::string> specs;
+  for (const privacyModel& m : models) specs.push_back(m.spec());
+  recordTextList("privacy_models", specs);
+  if (outcome.eqClass) recordCountList("levels", {outcome.chosenLevel.begin(), outcome.chosenLevel.end()});
+}
+
 equivalenceClass tclosenessClass(runContext& c) {
-  return chosenClassOrStop(fullSpace_TCloseness(c.data, c.conf, c.tables), formatText("t-closeness (t = %g)", c.conf.t),
-                           "report");
+  const std::vector<privacyModel> models = chosenModels(c.options, c.conf);
+  if (c.options.privacyModels.empty()) {
+    fullSpaceOutcome outcome = fullSpace_TCloseness(c.data, c.conf, c.tables);
+    recordFullDomainChoice(models, outcome);
+    return chosenClassOrStop(std::move(outcome), formatText("t-closeness (t = %g)", c.conf.t), "report");
+  }
+  const groupTest test = combinedTest(models, tclose_getWholeDist(c.data), c.tables[c.data.noOfAttr - 1]);
+  fullSpaceOutcome outcome = fullSpace_GroupTest(c.data, c.conf, c.tables, test);
+  recordFullDomainChoice(models, outcome);
+  return chosenClassOrStop(std::move(outcome), describeModels(models), "report");
+}
+
+// Every group of the release passes every chosen model.
+releaseHook fullDomainReleaseFigures() {
+  return releaseFigures([](const runContext& c, const releaseView& r) {
+    return fullDomainGuarantee(chosenModels(c.options, r.conf), wholeDistributionOf(r), r.tables[r.data.noOfAttr - 1]);
+  });
 }
 
 equivalenceClass kAlphaClass(runContext& c) {
@@ -39,6 +79,7 @@ void tclose_singleExecution(runContext& context) {
   variant.noOfSenValue = context.data.domainSize[context.data.noOfAttr - 1];
   variant.anonymize = tclosenessClass;
   variant.publication.form = publicationVariant::layout::generalization;
+  variant.onRelease = fullDomainReleaseFigures();
   // The group statistics see the table recoded to 0 (outside senLow .. senHigh)
   // and 1 (inside); the first four figures were taken before.
   variant.beforeGroupStatistics = [](runContext& c, equivalenceClass& groups) {
@@ -54,6 +95,7 @@ linkageVariant tclosenessLinkage() {
   variant.anonymize = tclosenessClass;
   variant.refillSensitiveValues = true;
   variant.publication.form = publicationVariant::layout::generalization;
+  variant.onRelease = fullDomainReleaseFigures();
   return variant;
 }
 

@@ -7,6 +7,7 @@
 #include "evaluate/report.h"
 #include "model/sensitiveValue.h"
 #include "modes/drivers.h"
+#include "modes/releaseFigures.h"
 #include "services/figures.h"
 #include "services/runtime.h"
 #include "services/textFormat.h"
@@ -73,6 +74,9 @@ equivalenceClass mechDistortionMain(runContext& context) {
   variant.extraErrorLines = [](FILE* file, const equivalenceClass& groups) {
     writeLargestGroups(file, calculateMaxEqClassAndMaxNoOfSenTuple(groups));
   };
+  // (alpha,k) on the true sensitive values, with the alpha and k the search
+  // used (mode 53: 1/l and 1).
+  variant.onRelease = releaseFigures([](const runContext&, const releaseView& r) { return topDownGuarantee(r.conf); });
   return evaluationReport(context, variant);
 }
 

@@ -44,6 +44,8 @@ void recordMeasure(const std::string& name, float value) {
 }
 
 void recordText(const std::string& name, const std::string& value) { record(name, value); }
+void recordCountList(const std::string& name, const std::vector<long long>& values) { record(name, values); }
+void recordTextList(const std::string& name, const std::vector<std::string>& values) { record(name, values); }
 
 const std::vector<std::pair<std::string, figureValue>>& recordedFigures() { return figures(); }
 void clearFigures() { figures().clear(); }

@@ -9,7 +9,7 @@
 // them, for the machine-readable results the run writes at its end. A name
 // may hold dots ("times.total.user"), which the results file turns into
 // nested objects. Recording a name again replaces its value in place.
-using figureValue = std::variant<long long, double, std::string>;
+using figureValue = std::variant<long long, double, std::string, std::vector<long long>, std::vector<std::string>>;
 
 void recordCount(const std::string& name, long long value);
 void recordMeasure(const std::string& name, double value);
@@ -17,6 +17,9 @@ void recordMeasure(const std::string& name, double value);
 // float back (so 0.1f is 0.1, not 0.100000001490116).
 void recordMeasure(const std::string& name, float value);
 void recordText(const std::string& name, const std::string& value);
+// Lists (written as JSON arrays).
+void recordCountList(const std::string& name, const std::vector<long long>& values);
+void recordTextList(const std::string& name, const std::vector<std::string>& values);
 
 // The shortest decimal that reads back as the float, as a double.
 double shortestDecimal(float value);

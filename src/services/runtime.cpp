@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "services/figures.h"
+#include "services/progress.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler read
 // the result files any more (they are being removed), and no second error is
 // reported while the process ends.
 volatile std::sig_atomic_t g_stopping = 0;
+
+// The report stream of a quiet run (null: standard output).
+FILE* g_reportStream = nullptr;
 
 void removeResultFiles() {
   const int n = g_resultCount.load(std::memory_order_acquire);
@@ -83,7 +87,7 @@ bool recordResultName(const char* name) {
   for (int i = 0; i < n; ++i)
     if (std::strcmp(g_resultNames[i], name) == 0) return false;
   if (n == kMaxResultFiles || std::strlen(name) >= kMaxResultName) {
-    std::printf("File %s cannot be opened!\n", name);
+    std::fprintf(reportStream(), "File %s cannot be opened!\n", name);
     fatalExit();
   }
   std::strcpy(g_resultNames[n], name);
@@ -99,9 +103,10 @@ bool recordResultName(const char* name) {
   sigset_t set = interruptSignals();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   g_stopping = 1;
-  std::printf("File %s cannot be written: %s.\n", name, std::strerror(error));
+  std::fprintf(reportStream(), "File %s cannot be written: %s.\n", name, std::strerror(error));
   removeResultFiles();
   std::fflush(stdout);
+  if (g_reportStream) std::fflush(g_reportStream);
   _exit(1);
 }
 
@@ -185,9 +190,9 @@ FILE* openStream(const char* name, int flags, const char* mode, const char* fail
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (!f) {
     if (failureLine)
-      std::fputs(failureLine, stdout);
+      std::fputs(failureLine, reportStream());
     else
-      std::printf("File %s cannot be opened!\n", name);
+      std::fprintf(reportStream(), "File %s cannot be opened!\n", name);
     fatalExit();
   }
   return f;
@@ -227,10 +232,35 @@ void fatalExit() {
   std::exit(1);
 }
 
+FILE* reportStream() { return g_reportStream ? g_reportStream : stdout; }
+
+void beginQuietOutput() {
+  if (g_reportStream) return;
+  std::fflush(stdout);
+  const int report = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  FILE* stream = report >= 0 && null >= 0 ? fdopen(report, "w") : nullptr;
+  if (!stream || dup2(null, STDOUT_FILENO) < 0) {
+    const int error = errno;
+    if (stream) std::fclose(stream);
+    else if (report >= 0) close(report);
+    if (null >= 0) close(null);
+    std::fprintf(stderr, "microanon: --quiet: standard output cannot be silenced (%s); it stays complete.\n",
+                 std::strerror(error));
+    return;
+  }
+  close(null);
+  // A terminal sees each summary line as it comes, as it would on standard output.
+  if (isatty(report) == 1) setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
+  g_reportStream = stream;
+}
+
 void fatalMessage(const char* format, ...) {
+  // A quiet run may show the live progress line on the terminal its message goes to.
+  if (g_reportStream) runProgress().clear();
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  std::vfprintf(reportStream(), format, args);
   va_end(args);
   fatalExit();
 }

@@ -64,11 +64,23 @@ FILE* reopenResultFileForAppend(FILE* open, const char* name);
 // (a file written under a temporary name and renamed into place, for one).
 void registerResultFile(const std::string& name);
 
+// The stream of the lines a quiet run keeps: the report's summary lines and
+// the message of a fatal stop. Standard output, until quiet output begins.
+FILE* reportStream();
+
+// Begins quiet output (--quiet), before anything is printed: from here on
+// standard output (descriptor 1) goes to the null device, so that every
+// progress line is dropped, and reportStream() writes to what standard output
+// was. When the null device cannot be opened, one line on standard error says
+// so and standard output stays as it is.
+void beginQuietOutput();
+
 // Stops the run after a fatal error: removes every result file this run has
 // created, so that none poses as a result, and exits with status 1.
 [[noreturn]] void fatalExit();
 
-// Prints one message line (printf format) to standard output, then fatalExit.
+// Prints one message line (printf format) to the report stream (standard
+// output), then fatalExit.
 [[noreturn]] void fatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resource usage of the process at one moment: user and system time as

@@ -27,6 +27,19 @@ struct runOptions {
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
   bool omitMemberLines = false;
+  // The privacy models of the full-domain search (modes 44 and 52), one SPEC
+  // each ("k-anonymity:5"); empty for the greedy t-closeness of conf.t.
+  std::vector<std::string> privacyModels;
+  // The re-identification risk above which a published record counts as at
+  // risk (1 / its class size > riskThreshold).
+  double riskThreshold = 0.2;
+  bool riskThresholdGiven = false;  // --risk-threshold was on the command line
+  // The anonymizing modes print the release's measures on standard output.
+  bool printMeasures = false;
+  // Standard output keeps only the report's summary lines and the message of
+  // a fatal stop (the composition layer begins quiet output; the drivers print
+  // those lines to reportStream()).
+  bool quiet = false;
   // Linkage runs split over several processes: with --shard K/N the run
   // solves only shard K's signature sets (K from 1 to N) and writes them to
   // "linkage-part.bin" instead of the analysis's result files; 0 and 0 for

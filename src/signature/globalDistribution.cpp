@@ -72,12 +72,13 @@ void sig_printSignatureGroupGroupGroup(FILE* stream, const sigGroupGroupGroup& s
   printLevels(stream, signatures, true, noOfClass);
 }
 
-tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data, int sampleThreshold) {
+tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data, int sampleThreshold,
+                                         FILE* statistics) {
   std::printf(" Sample threshold = %d\n", sampleThreshold);
   std::printf("Generating signatures...\n");
   tableSignatures t;
   t.signatures = sig_findAllSignature(data, sampleThreshold);
-  sig_printStatistics(stdout, t.signatures);
+  sig_printStatistics(statistics, t.signatures);
   std::printf("Finding the global distributions...\n");
   t.distribution = sig_findGlobalDistributionFromOrgTable(conf, t.signatures, data, noOfSenClass);
   return t;

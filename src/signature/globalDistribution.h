@@ -38,9 +38,11 @@ void sig_printSignatureGroupGroupGroup(FILE* stream, const sigGroupGroupGroup& s
 // The signatures of the input table at the run's support threshold, with
 // their global distribution (two sensitivity classes), as the drivers that
 // report on them start: prints " Sample threshold = %d\n", "Generating
-// signatures...\n", the statistics and "Finding the global distributions...\n".
+// signatures...\n", the statistics (to `statistics`, the others to standard
+// output) and "Finding the global distributions...\n".
 struct tableSignatures {
   sigGroupGroupGroup signatures;
   globalDistribution distribution;
 };
-tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data, int sampleThreshold);
+tableSignatures sig_buildTableSignatures(const config& conf, const dataSet& data, int sampleThreshold,
+                                         FILE* statistics);

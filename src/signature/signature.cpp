@@ -130,6 +130,17 @@ sigGroupGroup sig_createSignatureGroupFromLowerLevel(const sigGroupGroup& level,
   return next;
 }
 
+long long sig_countSignatureSets(const sigGroupGroup& first, int threshold, int noOfTuple) {
+  long long count = first.count();
+  if (first.count() == 0) return 0;
+  sigGroupGroup level = sig_createSignatureGroupFromLowerLevel(first, threshold, noOfTuple);
+  while (level.count() > 0) {
+    count += level.count();
+    level = sig_createSignatureGroupFromLowerLevel(level, threshold, noOfTuple);
+  }
+  return count;
+}
+
 namespace {
 double sampleSizeValue(float epsilon, float delta) {
   const float quotient = 1 / (2 * epsilon * epsilon);

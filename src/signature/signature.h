@@ -60,6 +60,11 @@ bool signatureRealSignatureForCombineAttrFromTwoSigGroup(const sigGroup& g1, con
                                                          int noOfTuple, sigGroup& out);
 sigGroupGroup sig_createSignatureGroupFromLowerLevel(const sigGroupGroup& level, int threshold, int noOfTuple);
 
+// The number of signature sets of every size, from the sets of size 1 up
+// (each size built from the one below and dropped once counted), as the
+// linkage analysis will visit them.
+long long sig_countSignatureSets(const sigGroupGroup& first, int threshold, int noOfTuple);
+
 // Support threshold ceiling(ln(2 / delta) / (2 epsilon^2)): the quotient
 // 1 / (2 epsilon epsilon) in single precision, 2.0 / delta, the logarithm and
 // the product in double. Callers check the range first (sampleSizeProblem).

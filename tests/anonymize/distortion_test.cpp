@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/random.h"
+#include "support/capturedStream.h"
 
 namespace {
 
@@ -44,28 +45,16 @@ int scripted() { return g_next < g_script.size() ? g_script[g_next++] : 0; }
 class Distortion : public testing::Test {
  protected:
   void SetUp() override {
-    debug_ = std::tmpfile();
     g_script.clear();
     g_next = 0;
     randomSetSource(scripted);
   }
-  void TearDown() override {
-    randomSetSource(nullptr);
-    std::fclose(debug_);
-  }
-  std::string debugText() {
-    std::fflush(debug_);
-    std::rewind(debug_);
-    std::string out;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, debug_)) > 0) out.append(buf, n);
-    return out;
-  }
+  void TearDown() override { randomSetSource(nullptr); }
+  std::string debugText() { return debug_.text(); }
   std::string distort(equivalenceClass& c, const dimensionSet& set, const config& conf, int setIndex = 0) {
-    return performDistortionForDNonDisclosure(c, set, setIndex, conf, 0, conf.senLow - 1, debug_);
+    return performDistortionForDNonDisclosure(c, set, setIndex, conf, 0, conf.senLow - 1, debug_.stream());
   }
-  FILE* debug_ = nullptr;
+  capturedStream debug_;
 };
 
 TEST_F(Distortion, OneThirdIsNotAboveOneThird) {
@@ -125,7 +114,7 @@ TEST_F(Distortion, GroupsAreVisitedInDescendingProportion) {
   c.eqTuple.push_back(groupOf({1, 1, 0, 0}, 2));
   c.eqTuple.push_back(groupOf({1, 1}, 2));
   c.eqTuple.push_back(groupOf({1, 1, 1, 0}, 2));
-  EXPECT_EQ(findDistributionAndAllEqClass(confWith(4, 1), c, setOf({1}), debug_), (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(findDistributionAndAllEqClass(confWith(4, 1), c, setOf({1}), debug_.stream()), (std::vector<int>{1, 2, 0}));
   EXPECT_EQ(debugText(), "3\n0\nequivalenceClass\n1.000000\n0.750000\n0.500000\ndistribution\n");
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "anonymize/hierarchies.h"
+#include "anonymize/privacyModels.h"
 #include "anonymize/tcloseness.h"
 #include "evaluate/infoLoss.h"
 #include "setup/tableBuilder.h"
@@ -126,8 +127,8 @@ TEST(FullSpace, NoScoreWhenNoCandidatePasses) {
 // The cached evaluation (figures of projected groups rolled up per candidate)
 // against the literal one (a generalized copy of the projected class per
 // candidate): the same candidates tested with the same outcomes, the same
-// scores and the same final class, on random tables and hierarchies, for both
-// group tests. Some tables have domains too large for a 64-bit row key; some
+// scores and the same final class, on random tables and hierarchies, for each
+// group test. Some tables have domains too large for a 64-bit row key; some
 // runs bound the cache so that it is emptied on the way.
 TEST(FullSpace, CachedEvaluationDecidesAsTheLiteralOne) {
   std::mt19937 rng(44);
@@ -158,8 +159,16 @@ TEST(FullSpace, CachedEvaluationDecidesAsTheLiteralOne) {
     conf.k = 1 + static_cast<int>(rng() % 4);
     conf.alpha = std::vector<double>{0.25, 0.5, 0.75, 1.0}[rng() % 4];
 
-    for (int criterion = 0; criterion < 2; ++criterion) {
-      const groupTest test = criterion == 0 ? tclosenessGroupTest(d, conf, tables) : kAlphaGroupTest(conf);
+    // The greedy t-closeness, (alpha,k), and the exact hierarchical
+    // t-closeness with distinct 2-diversity.
+    privacyModel exact, distinct;
+    std::string problem;
+    parsePrivacyModel("t-closeness:" + std::to_string(conf.t), exact, problem);
+    parsePrivacyModel("distinct-l-diversity:2", distinct, problem);
+    for (int criterion = 0; criterion < 3; ++criterion) {
+      const groupTest test = criterion == 0   ? tclosenessGroupTest(d, conf, tables)
+                             : criterion == 1 ? kAlphaGroupTest(conf)
+                                              : combinedTest({exact, distinct}, tclose_getWholeDist(d), tables.back());
       fullSpaceOptions cached, literal;
       cached.keepTrace = literal.keepTrace = true;
       if (round % 3 == 1) cached.cacheLimit = 0;  // every candidate from the projection
@@ -185,7 +194,7 @@ TEST(FullSpace, CachedEvaluationDecidesAsTheLiteralOne) {
       if (criterion == 0) {
         EXPECT_EQ(isSatisfyTCloseness(conf.t, d, tclose_getWholeDist(d), *a.eqClass, c, noOfQID + 1, noOfTuple, tables),
                   1);
-      } else {
+      } else if (criterion == 1) {
         EXPECT_EQ(isSatisfyKAnonymity(*a.eqClass, conf), 1);
       }
     }

@@ -9,6 +9,7 @@
 
 #include "anonymize/injectorReference.h"
 #include "setup/tableBuilder.h"
+#include "support/capturedStream.h"
 #include "support/runInputs.h"
 
 namespace {
@@ -33,13 +34,9 @@ struct fastRun {
 };
 
 fastRun runFast(const std::vector<mySet>& ivs, const dataSet& d, int l, const config& c) {
-  FILE* f = std::tmpfile();
-  fastRun r{injector_bucketize(ivs, d, l, c, f), ""};
-  std::rewind(f);
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, f)) r.progress += buf;
-  std::fclose(f);
-  return r;
+  capturedStream progress;
+  injectorBuckets result = injector_bucketize(ivs, d, l, c, progress.stream());
+  return {std::move(result), progress.text()};
 }
 
 std::string progressText(const std::vector<std::pair<int, int>>& lines) {

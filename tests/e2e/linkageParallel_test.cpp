@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "services/gzipStream.h"
+#include "support/capturedStream.h"
 #include "support/harness.h"
 
 namespace {
@@ -31,13 +31,8 @@ std::string readFile(const fs::path& p) {
 }
 
 std::string gunzip(const std::string& compressed) {
-  char* buffer = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&buffer, &length);
-  const bool ok = gunzipTo(compressed.data(), compressed.size(), out);
-  std::fclose(out);
-  std::string s(buffer, length);
-  std::free(buffer);
+  bool ok = false;
+  const std::string s = printedBy([&](FILE* out) { ok = gunzipTo(compressed.data(), compressed.size(), out); });
   return ok ? s : "<corrupt gzip data>";
 }
 

@@ -21,13 +21,4 @@ TEST(Mode31, BundledExampleMatchesTheFixture) {
         << f;
 }
 
-TEST(Mode31, UnwritableSigFileStopsWithStatusOne) {
-  scratchDir dir;
-  dir.copyFrom("tests/e2e/fixtures/mode31");
-  std::filesystem::create_directory(dir.path() / "sig.txt");  // a folder cannot be opened as a file
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("File sig.txt cannot be opened!\n"), std::string::npos);
-}
-
 }  // namespace

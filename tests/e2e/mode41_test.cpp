@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/harness.h"
 
 namespace {
@@ -111,30 +109,6 @@ TEST(Mode41, StartUpRejectsWhatTheFiguresCannotHandle) {
     // Rejected before the report starts: nothing but the coverage line comes first.
     EXPECT_EQ(r.output, "Calculating the coverage...\n" + c.message) << c.what;
     for (const char* file : kResultFiles) EXPECT_FALSE(dir.exists(file)) << c.what << ": " << file;
-  }
-}
-
-TEST(Mode41, ResultFileThatCannotBeCreatedStopsTheRunAndLeavesNoResultFile) {
-  struct fileCase {
-    const char* file;
-    std::string stdoutBefore;  // what the run prints before it opens the file
-  };
-  const fileCase cases[] = {
-      {"debug.txt", expectedStdoutThrough(kFixture, "Finding the global distributions...")},
-      {"error.txt", expectedStdoutThrough(kFixture, "No. of Sen Change:")},
-      {"time.txt", expectedStdout()},
-  };
-  for (const fileCase& c : cases) {
-    scratchDir dir;
-    dir.copyFrom(kFixture);
-    std::filesystem::create_directory(dir.path() / c.file);  // a folder cannot be opened as a file
-    const commandResult r = runHarness(dir);
-    EXPECT_EQ(r.status, 1) << c.file;
-    EXPECT_EQ(maskTimes(r.output), c.stdoutBefore + "File " + c.file + " cannot be opened!\n") << c.file;
-    for (const char* file : kResultFiles)
-      if (std::string(file) != c.file) {
-        EXPECT_FALSE(dir.exists(file)) << c.file << ": " << file << " left behind";
-      }
   }
 }
 

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/harness.h"
 
 namespace {
 
 const std::string kFixture = "tests/e2e/fixtures/mode43-hand";
 const char* const kResultFiles[] = {"injector.txt", "debug.txt", "error.txt", "time.txt"};
-
-std::string expectedStdout(const std::string& fixture) { return readSourceFile(fixture + "/expected_stdout.txt"); }
 
 void expectRunMatches(const std::string& fixture) {
   scratchDir dir;
@@ -67,30 +63,6 @@ TEST(Mode43, StartUpRejectsConfidencesOutsideTheirRanges) {
     dir.write("conf.txt", confWithConfidences("43", rule, "0.9"));
     EXPECT_EQ(runHarness(dir).status, 0) << rule;
   }
-}
-
-TEST(Mode43, InjectorFileThatCannotBeCreatedStopsTheRun) {
-  scratchDir dir;
-  dir.copyFrom(kFixture);
-  std::filesystem::create_directory(dir.path() / "injector.txt");  // a folder cannot be opened as a file
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  const std::string all = expectedStdout(kFixture);
-  const std::string before = all.substr(0, all.find("Transform an equivalence class"));
-  EXPECT_EQ(maskTimes(r.output), before + "Injector.txt cannot be opened!\n");
-  for (const char* file : {"debug.txt", "error.txt", "time.txt"}) EXPECT_FALSE(dir.exists(file)) << file;
-}
-
-TEST(Mode43, DebugFileOpensAfterTheInjector) {
-  scratchDir dir;
-  dir.copyFrom(kFixture);
-  std::filesystem::create_directory(dir.path() / "debug.txt");
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  const std::string all = expectedStdout(kFixture);
-  const std::string before = all.substr(0, all.find("Transform an equivalence class"));
-  EXPECT_EQ(maskTimes(r.output), before + "File debug.txt cannot be opened!\n");
-  EXPECT_FALSE(dir.exists("injector.txt"));  // created by the injector, removed by the stop
 }
 
 }  // namespace

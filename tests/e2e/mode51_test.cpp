@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/harness.h"
 
 namespace {
@@ -22,16 +20,5 @@ TEST(Mode51, TenTuplesMatchTheIndependentWorking) { expectRunMatches(kFixture); 
 
 // No group at all: every signature's members are outside the groups.
 TEST(Mode51, EmptyResult) { expectRunMatches("tests/e2e/fixtures/mode51-empty"); }
-
-TEST(Mode51, InjectorFileThatCannotBeCreatedRemovesTheDebugFile) {
-  scratchDir dir;
-  dir.copyFrom(kFixture);
-  std::filesystem::create_directory(dir.path() / "injector.txt");
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  const std::string all = readSourceFile(kFixture + "/expected_stdout.txt");
-  EXPECT_EQ(r.output, all.substr(0, all.find("Transforming ...")) + "Injector.txt cannot be opened!\n");
-  EXPECT_FALSE(dir.exists("debug.txt"));
-}
 
 }  // namespace

@@ -16,7 +16,7 @@ TEST(Options, HelpAndVersionEndTheRunBeforeAnyInput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: microanon [OPTIONS]"), std::string::npos) << help.output;
   for (const char* option :
-       {"--version", "--compress-violations", "--threads", "--omit-member-lines", "--linkage-budget"})
+       {"--version", "--compress-violations", "--threads", "--omit-member-lines", "--linkage-budget", "--quiet"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   const commandResult version = runWith(dir, "--version");
   EXPECT_EQ(version.status, 0);

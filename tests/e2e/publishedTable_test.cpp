@@ -111,20 +111,6 @@ TEST(PublishedTable, PathsAndTheSensitiveTableName) {
   }
 }
 
-TEST(PublishedTable, UnwritablePathStopsTheRunAndLeavesNoResult) {
-  scratchDir dir;
-  dir.copyFrom(kHand41);
-  std::string conf = dir.read("conf.txt");
-  conf.replace(conf.find("output.txt"), 10, "missing/output.txt");
-  dir.write("conf.txt", conf);
-  const commandResult r = runHarness(dir);
-  EXPECT_EQ(r.status, 1);
-  const std::string last = r.output.substr(r.output.rfind('\n', r.output.size() - 2) + 1);
-  EXPECT_EQ(last, "File missing/output.txt cannot be opened!\n");
-  for (const char* name : {"debug.txt", "error.txt", "time.txt", "results.json"})
-    EXPECT_FALSE(dir.exists(name)) << name;
-}
-
 TEST(PublishedTable, NeverOverwritesAnInputOrAResultFile) {
   // The run goes on as before; the table is skipped with a warning on standard error.
   for (const char* path : {"data.txt", "./debug.txt", "error.txt"}) {

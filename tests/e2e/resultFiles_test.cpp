@@ -1,7 +1,7 @@
 // What a run leaves behind when it cannot finish: a result file that cannot be
-// written, or an interrupt part-way. Either way no file of the run may remain
-// to pose as a result; files of an earlier run stay unless this run had
-// already replaced them.
+// created or written, or an interrupt part-way. Either way no file of the run
+// may remain to pose as a result; files of an earlier run stay unless this run
+// had already replaced them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,88 @@ TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRuns
       EXPECT_EQ(r.output.find(c.notReached), std::string::npos) << r.output;
     }
     for (const std::string& name : c.results) EXPECT_FALSE(present(dir, name)) << name;
+  }
+}
+
+// The fixture's expected standard output up to the first place where `text`
+// stands, without it.
+std::string expectedStdoutBefore(const std::string& fixture, const std::string& text) {
+  const std::string all = readSourceFile(fixture + "/expected_stdout.txt");
+  const size_t at = all.find(text);
+  EXPECT_NE(at, std::string::npos) << fixture << ": " << text;
+  return all.substr(0, at);
+}
+
+std::string expectedStdout(const std::string& fixture) { return readSourceFile(fixture + "/expected_stdout.txt"); }
+
+// Every file and folder below the folder, by its relative path.
+std::set<std::string> entriesOf(const scratchDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+    names.insert(fs::relative(e.path(), dir.path()).string());
+  return names;
+}
+
+struct unopenableCase {
+  std::string fixture;
+  std::string file;     // a folder stands in its place; with a '/', the published table's path in conf.txt
+  std::string message;  // the run's last line
+  std::string printed;  // the fixture's standard output that the run prints before it
+};
+
+// Each result file is opened at a fixed point of its mode's run: the run prints
+// everything up to that point, then the one line, ends with status 1 and
+// removes the files it had created, so that the folder holds just what it held
+// before the run.
+TEST(ResultFiles, AResultFileThatCannotBeCreatedStopsTheRunAndLeavesNoResultFile) {
+  const std::string m30 = "tests/e2e/fixtures/mode30-small", m31 = "tests/e2e/fixtures/mode31",
+                    m41 = "tests/e2e/fixtures/mode41-hand", m42 = "tests/e2e/fixtures/mode42-hand",
+                    m43 = "tests/e2e/fixtures/mode43-hand", m44 = "tests/e2e/fixtures/mode44-hand",
+                    m51 = "tests/e2e/fixtures/mode51-hand", m52 = "tests/e2e/fixtures/mode52-hand",
+                    m53 = "tests/e2e/fixtures/mode53-small";
+  const std::string linkage = " ~~~~ Processing signature of size 1...";  // the listing's first line
+  const unopenableCase cases[] = {
+      // debug.txt is open by then: it goes too.
+      {m30, "violate.txt", "File violate.txt cannot be opened!", expectedStdoutBefore(m30, linkage)},
+      {m31, "sig.txt", "File sig.txt cannot be opened!", expectedStdout(m31)},
+      {m41, "debug.txt", "File debug.txt cannot be opened!",
+       expectedStdoutThrough(m41, "Finding the global distributions...")},
+      {m41, "error.txt", "File error.txt cannot be opened!", expectedStdoutThrough(m41, "No. of Sen Change:")},
+      {m41, "time.txt", "File time.txt cannot be opened!", expectedStdout(m41)},
+      // The published table, whose folder does not exist, is written before the workload.
+      {m41, "missing/output.txt", "File missing/output.txt cannot be opened!",
+       expectedStdoutBefore(m41, "Generating predicates...")},
+      {m42, "error.txt", "File error.txt cannot be opened!", expectedStdoutThrough(m42, "No. of Sen Change:")},
+      {m43, "injector.txt", "Injector.txt cannot be opened!",
+       expectedStdoutBefore(m43, "Transform an equivalence class")},
+      // debug.txt opens after the injector, whose injector.txt goes too.
+      {m43, "debug.txt", "File debug.txt cannot be opened!",
+       expectedStdoutBefore(m43, "Transform an equivalence class")},
+      // debug.txt opens after the signatures and before the search.
+      {m44, "debug.txt", "File debug.txt cannot be opened!",
+       expectedStdoutThrough(m44, "Finding the global distributions...")},
+      // debug.txt is open by then: it goes too.
+      {m51, "injector.txt", "Injector.txt cannot be opened!", expectedStdoutBefore(m51, "Transforming ...")},
+      {m52, "violate.txt", "File violate.txt cannot be opened!", expectedStdoutBefore(m52, linkage)},
+      // After the whole mode-42 report: its debug.txt, error.txt and time.txt go too.
+      {m53, "violate.txt", "File violate.txt cannot be opened!", expectedStdoutBefore(m53, linkage)},
+  };
+  for (const unopenableCase& c : cases) {
+    SCOPED_TRACE(c.fixture + " " + c.file);
+    scratchDir dir;
+    dir.copyFrom(c.fixture);
+    if (c.file.find('/') == std::string::npos) {
+      fs::create_directory(dir.path() / c.file);  // a folder cannot be opened as a file
+    } else {
+      std::string conf = dir.read("conf.txt");
+      conf.replace(conf.find("output.txt"), 10, c.file);
+      dir.write("conf.txt", conf);
+    }
+    const std::set<std::string> before = entriesOf(dir);
+    const commandResult r = runHarness(dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(maskTimes(r.output), c.printed + c.message + "\n");
+    EXPECT_EQ(entriesOf(dir), before);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/capturedStream.h"
 #include "support/runInputs.h"
 
 namespace {
@@ -25,13 +26,9 @@ TEST(LargestGroups, LinesAfterTheBreachCount) {
   equivalenceClass c;
   c.eqTuple.push_back(groupWith(4, 2));
   c.eqTuple.push_back(groupWith(5, 0));
-  FILE* f = std::tmpfile();
-  writeLargestGroups(f, calculateMaxEqClassAndMaxNoOfSenTuple(c));
-  std::rewind(f);
-  char buf[512] = {};
-  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "\n\n\n5\n0\n4\n2\n4\n2\n1.000000\n6.000000\n6.000000\n");
+  const largestGroups r = calculateMaxEqClassAndMaxNoOfSenTuple(c);
+  EXPECT_EQ(printedBy([&](FILE* f) { writeLargestGroups(f, r); }),
+            "\n\n\n5\n0\n4\n2\n4\n2\n1.000000\n6.000000\n6.000000\n");
 }
 
 TEST(LargestGroups, CoefficientOfTheFullAdultTableIsFinite) {

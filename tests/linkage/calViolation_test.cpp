@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "support/capturedStream.h"
+
 namespace {
 
 std::vector<linkedTuple> recordsWithProbs(const std::vector<float>& probs) {
@@ -13,14 +15,7 @@ std::vector<linkedTuple> recordsWithProbs(const std::vector<float>& probs) {
 }
 
 std::string printed(const violateStatistics& s) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  violateStatistics_print(f, s);
-  std::fclose(f);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  return printedBy([&](FILE* f) { violateStatistics_print(f, s); });
 }
 
 TEST(ViolateStatistics, RunningFiguresOverCountedSets) {

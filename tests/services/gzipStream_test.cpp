@@ -2,47 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
+
+#include "support/capturedStream.h"
 
 namespace {
 
-// An in-memory stream whose contents are taken on close.
-struct memoryFile {
-  char* buffer = nullptr;
-  size_t length = 0;
-  FILE* stream = open_memstream(&buffer, &length);
-  std::string close() {
-    std::fclose(stream);
-    std::string s(buffer, length);
-    std::free(buffer);
-    return s;
-  }
-};
-
 std::string gunzip(const std::string& data, bool& ok) {
-  memoryFile out;
-  ok = gunzipTo(data.data(), data.size(), out.stream);
-  return out.close();
+  return printedBy([&](FILE* out) { ok = gunzipTo(data.data(), data.size(), out); });
 }
 
 TEST(GzipStream, MembersWrittenInTurnDecompressToTheirConcatenation) {
-  memoryFile target;
+  capturedStream target;
   for (int part = 0; part < 3; ++part) {
-    FILE* member = openGzipMember(target.stream, part == 1 ? 1 : -1);
+    FILE* member = openGzipMember(target.stream(), part == 1 ? 1 : -1);
     ASSERT_NE(member, nullptr);
     if (part != 2) {  // the last member receives nothing and adds nothing
       for (int i = 0; i < 20000; ++i) {
         std::fprintf(member, "  prob. = %.10f\n", i * 0.001);
       }
     }
-    const long before = std::ftell(target.stream);
+    const long before = std::ftell(target.stream());
     EXPECT_EQ(std::fclose(member), 0);
     if (part == 2) {
-      EXPECT_EQ(std::ftell(target.stream), before);
+      EXPECT_EQ(std::ftell(target.stream()), before);
     }
   }
-  const std::string compressed = target.close();
+  const std::string compressed = target.text();
   // The same text, formatted directly.
   std::string expected;
   char line[64];
@@ -58,11 +45,11 @@ TEST(GzipStream, MembersWrittenInTurnDecompressToTheirConcatenation) {
 }
 
 TEST(GzipStream, IncompleteOrForeignDataIsRejected) {
-  memoryFile target;
-  FILE* member = openGzipMember(target.stream);
+  capturedStream target;
+  FILE* member = openGzipMember(target.stream());
   std::fputs("a line of the listing\n", member);
   std::fclose(member);
-  const std::string compressed = target.close();
+  const std::string compressed = target.text();
   bool ok = true;
   gunzip(compressed.substr(0, compressed.size() - 3), ok);
   EXPECT_FALSE(ok);

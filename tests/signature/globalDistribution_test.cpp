@@ -6,6 +6,7 @@
 #include <string>
 
 #include "setup/tableBuilder.h"
+#include "support/capturedStream.h"
 
 namespace {
 
@@ -22,20 +23,6 @@ sigGroupGroupGroup findQuietly(const dataSet& d, int threshold) {
   sigGroupGroupGroup r = sig_findAllSignature(d, threshold);
   testing::internal::GetCapturedStdout();
   return r;
-}
-
-template <class F>
-std::string printed(F write) {
-  FILE* f = std::tmpfile();
-  write(f);
-  std::fflush(f);
-  std::rewind(f);
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  std::fclose(f);
-  return out;
 }
 
 TEST(GlobalDistribution, SharesOfTheTwoSensitivityClasses) {
@@ -76,7 +63,7 @@ TEST(GlobalDistribution, SignaturesWithoutMembersGetSharesOfZero) {
   const sig& empty = s.items[0].items[0].items[1];
   ASSERT_EQ(empty.noOfMember(), 0);
   EXPECT_EQ(empty.prob, (std::vector<float>{0.0f, 0.0f}));
-  const std::string text = printed([&](FILE* f) { sig_print(f, empty, 2); });
+  const std::string text = printedBy([&](FILE* f) { sig_print(f, empty, 2); });
   EXPECT_NE(text.find("prob. = (0.0000000000, 0.0000000000)\n"), std::string::npos) << text;
 }
 
@@ -85,7 +72,7 @@ TEST(SignatureListing, OneSignaturesLinesExactly) {
   sig_insertContent(s, 1, 0, 4);
   sig_insertContent(s, 3, 0, 0);
   s.prob = {0.6f, 0.4f};
-  EXPECT_EQ(printed([&](FILE* f) { sig_print(f, s, 2); }),
+  EXPECT_EQ(printedBy([&](FILE* f) { sig_print(f, s, 2); }),
             "           no. of attr = 2\n"
             "           content = (4, 0)\n"
             "           dimNo = (1, 3)\n"
@@ -97,12 +84,12 @@ TEST(SignatureListing, StatisticsAndFullListing) {
   const dataSet d = makeTable({2, 4, 2}, {{0, 0, 1}, {0, 1, 0}, {0, 2, 0}, {1, 3, 0}});
   sigGroupGroupGroup s = findQuietly(d, 3);
   sig_findGlobalDistributionFromOrgTable(range(1, 1), s, d, 2);
-  EXPECT_EQ(printed([&](FILE* f) { sig_printStatistics(f, s); }),
+  EXPECT_EQ(printedBy([&](FILE* f) { sig_printStatistics(f, s); }),
             "  no. of size = 1\n"
             "  Size = 0, no. of types = 2\n"
             "     Type 0. no. of signatures = 1\n"
             "     Type 1. no. of signatures = 0\n");
-  EXPECT_EQ(printed([&](FILE* f) { sig_printSignatureGroupGroupGroup(f, s, 2); }),
+  EXPECT_EQ(printedBy([&](FILE* f) { sig_printSignatureGroupGroupGroup(f, s, 2); }),
             "  no. of size = 1\n"
             "  Size = 0, no. of types = 2\n"
             "     Type 0. no. of signatures = 1\n"

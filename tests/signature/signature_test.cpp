@@ -28,15 +28,38 @@ sigGroupGroupGroup findQuietly(const dataSet& d, int threshold, std::string* pri
   return r;
 }
 
+// ceiling(ln(2.0 / delta) * q) with q = 1 / (2 * epsilon * epsilon) formed in
+// float and the logarithm and the product in double. The values were worked
+// out apart from the code, with float32 arithmetic for the single-precision
+// steps; the last four rows change when a step changes precision.
 TEST(SampleSize, SinglePrecisionQuotientDoubleLogarithm) {
-  EXPECT_EQ(calViolation_calculateSampleSize(0.05f, 1.0f), 139);
-  EXPECT_EQ(calViolation_calculateSampleSize(0.1f, 0.05f), 185);
-  EXPECT_EQ(calViolation_calculateSampleSize(0.5f, 1.0f), 2);
-  // 2.0 / delta = 1: ln 1 = 0 exactly, so the threshold is 0.
-  EXPECT_EQ(calViolation_calculateSampleSize(0.5f, 2.0f), 0);
-  // The quotient is a float: with epsilon 0.3 it is 5.55555534f, not 5.5555...6.
-  const double q = static_cast<float>(1 / (2 * 0.3f * 0.3f));
-  EXPECT_EQ(calViolation_calculateSampleSize(0.3f, 0.001f), ceiling(std::log(2.0 / 0.001f) * q));
+  struct row {
+    float epsilon, delta;
+    int threshold;
+  };
+  const row rows[] = {
+      {0.05f, 1.0f, 139},  // q = 199.999985f: 0.693147 * q = 138.63
+      {0.1f, 0.05f, 185},  // q = 49.9999962f: 3.688879 * q = 184.44
+      {0.5f, 1.0f, 2},     // q = 2 exactly: 2 ln 2 = 1.39
+      {0.5f, 2.0f, 0},     // 2.0 / delta = 1: ln 1 = 0 exactly, and ceiling(0) = 0
+      {0.3f, 0.001f, 43},  // q = 5.55555534f: 7.600902 * q = 42.23
+      // q = 499999.9375f: 5.991464569 * q = 2995731.91; the double quotient
+      // 499999.9525 gives 2995732.0002, one more.
+      {0.001f, 0.005f, 2995732},
+      // q = 359.378693f: 4.605170208 * q = 1655.00005; the double quotient
+      // 359.378671 gives 1654.99995, one less.
+      {0.0373f, 0.02f, 1656},
+      // q = 499999.9375f: 1.049822142 * q = 524911.005; a float logarithm
+      // (524910.98) or a float product (524911 exactly) gives one less.
+      {0.001f, 0.7f, 524912},
+      // q = 3125000.25f: 4.605170208 * q = 14391158.05; the double quotient
+      // gives 14391157.63 and a float 2.0 / delta (100 in place of
+      // 100.0000022) 14391157.98, both one less.
+      {0.0004f, 0.02f, 14391159},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(calViolation_calculateSampleSize(r.epsilon, r.delta), r.threshold)
+        << "epsilon " << r.epsilon << ", delta " << r.delta;
 }
 
 TEST(SampleSize, RangeProblemsAreNamed) {
