@@ -139,7 +139,7 @@ namespace {
 // wider vector units where it has them (the same IEEE operations element by
 // element: the floats cannot differ).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && defined(__linux__)
-#define MICROANON_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define MICROANON_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define MICROANON_VECTOR_CLONES
 #endif
@@ -162,6 +162,37 @@ void subtractFourMultiples(double* __restrict r, const double* __restrict u0, co
     v = v - m1 * u1[k];
     v = v - m2 * u2[k];
     r[k] = v - m3 * u3[k];
+  }
+}
+
+// Four rows at once, each taking four steps as subtractFourMultiples does
+// (m[4 * row + step]): the pivot rows' values are read once for the four.
+MICROANON_VECTOR_CLONES
+void subtractFourByFour(double* __restrict r0, double* __restrict r1, double* __restrict r2, double* __restrict r3,
+                        const double* __restrict u0, const double* __restrict u1, const double* __restrict u2,
+                        const double* __restrict u3, const double* m, int k0, int k1) {
+  const double a0 = m[0], a1 = m[1], a2 = m[2], a3 = m[3];
+  const double b0 = m[4], b1 = m[5], b2 = m[6], b3 = m[7];
+  const double c0 = m[8], c1 = m[9], c2 = m[10], c3 = m[11];
+  const double d0 = m[12], d1 = m[13], d2 = m[14], d3 = m[15];
+  for (int k = k0; k < k1; ++k) {
+    const double x0 = u0[k], x1 = u1[k], x2 = u2[k], x3 = u3[k];
+    double v = r0[k] - a0 * x0;
+    v = v - a1 * x1;
+    v = v - a2 * x2;
+    r0[k] = v - a3 * x3;
+    v = r1[k] - b0 * x0;
+    v = v - b1 * x1;
+    v = v - b2 * x2;
+    r1[k] = v - b3 * x3;
+    v = r2[k] - c0 * x0;
+    v = v - c1 * x1;
+    v = v - c2 * x2;
+    r2[k] = v - c3 * x3;
+    v = r3[k] - d0 * x0;
+    v = v - d1 * x1;
+    v = v - d2 * x2;
+    r3[k] = v - d3 * x3;
   }
 }
 
@@ -331,10 +362,30 @@ class blockedInverse {
       for (int from = 0; from < n_; from += kTile) {
         const int to = std::min(n_, from + kTile);
         forOutside(c0, width, from, to, [&](int k0, int k1) {
-          for (int i = i0; i < i1; ++i) {
+          auto u = [&](int c) { return pivotRows_.data() + static_cast<std::size_t>(c - c0) * n_; };
+          int i = i0;
+          // Four rows outside the panel at a time, four steps at a time.
+          for (; i + 4 <= i1 && (i + 4 <= c0 || i >= end); i += 4) {
+            int c = c0;
+            for (; c + 4 <= end; c += 4) {
+              double m[16];
+              bool any = false;
+              for (int q = 0; q < 4; ++q)
+                for (int t = 0; t < 4; ++t) {
+                  m[4 * q + t] = multipliers(i + q)[c - c0 + t];
+                  any = any || m[4 * q + t] != 0.0;
+                }
+              if (!any) continue;
+              subtractFourByFour(row(i), row(i + 1), row(i + 2), row(i + 3), u(c), u(c + 1), u(c + 2), u(c + 3), m,
+                                 k0, k1);
+            }
+            for (; c < end; ++c)
+              for (int q = 0; q < 4; ++q)
+                if (const double m = multipliers(i + q)[c - c0]; m != 0.0) subtractMultiple(row(i + q), u(c), m, k0, k1);
+          }
+          for (; i < i1; ++i) {
             double* ri = row(i);
             const double* f = multipliers(i);
-            auto u = [&](int c) { return pivotRows_.data() + static_cast<std::size_t>(c - c0) * n_; };
             int c = (i >= c0 && i < end) ? i + 1 : c0;
             // With finite values a zero multiplier changes at most the sign
             // of a zero, so four steps go together whenever one of them has
