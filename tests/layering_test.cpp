@@ -27,7 +27,9 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"anonymize", {"signature", "model", "setup", "services"}},
     {"evaluate", {"signature", "model", "setup", "services"}},
     {"linkage", {"signature", "model", "setup", "services"}},
-    {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup", "services"}},
+    // The composition layer alone may call the tools' code (the import and the
+    // decoding of a labelled table).
+    {"modes", {"anonymize", "evaluate", "linkage", "signature", "model", "setup", "services", "import", "decode"}},
 };
 
 TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "model/sensitiveSet.h"
+#include "modes/study.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
@@ -38,6 +39,31 @@ int fuzzConfig(const uint8_t* data, size_t size) {
     const int threshold = calViolation_calculateSampleSize(c.epsilon, c.delta);
     fuzzRequire(threshold > INT_MIN, target, "sample size out of range");
   }
+  fuzzNote(target, "accepted");
+  return 0;
+}
+
+int fuzzStudy(const uint8_t* data, size_t size) {
+  const char* target = "study";
+  const readResult<study> r = parseStudy(std::string(reinterpret_cast<const char*>(data), size), "study.toml");
+  if (!r.ok()) {
+    fuzzNote(target, r.error);
+    fuzzRequire(isMessageOfLines(r.error, 1), target, "rejection is not one line: " + r.error);
+    return 0;
+  }
+  const study& s = *r.value;
+  const config& c = s.conf;
+  fuzzRequire(studyMode(s.algorithm, s.linkage) == c.mode && c.mode != 0, target, "no run mode accepted");
+  fuzzRequire(c.k >= 1 && c.l >= 1 && c.noOfQuery >= 0 && c.queryDimension >= 0 && c.senLow >= 0 && c.senHigh >= 0,
+              target, "a count out of range accepted");
+  fuzzRequire(c.alpha > 0 && c.alpha <= 1 && c.selectivity > 0 && c.selectivity <= 1 && c.epsilon > 0 &&
+                  c.delta > 0 && c.ruleConfidence >= 0 && c.ruleConfidence <= 1 && c.supportConfidence > 0 &&
+                  c.supportConfidence < 1,
+              target, "a real out of range accepted");
+  fuzzRequire(s.labelled ? !s.table.file.empty() : !c.dataFile.empty() && !c.domainFile.empty() && !c.genFile.empty(),
+              target, "data without their files accepted");
+  for (const std::string* p : {&c.dataFile, &c.domainFile, &c.genFile, &c.outputFile, &c.senSetFile})
+    fuzzRequire(p->size() < static_cast<size_t>(MAXSTR), target, "path of bad length accepted");
   fuzzNote(target, "accepted");
   return 0;
 }

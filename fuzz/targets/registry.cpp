@@ -3,6 +3,7 @@
 const std::vector<fuzzTarget>& fuzzTargets() {
   static const std::vector<fuzzTarget> targets = {
       {"config", fuzzConfig},
+      {"study", fuzzStudy},
       {"data", fuzzData},
       {"gen", fuzzGen},
       {"senset", fuzzSenSet},

@@ -14,6 +14,7 @@
 //   gen         the domain sizes on the first line, then the generalization file
 //   senset      the number of sensitive codes on the first line, then the
 //               sensitive-set file
+//   study       a study file (TOML) as it stands
 //   import-table      the import's options on the first line (words: qid=A,B
 //               sensitive=S, and optionally columns=A,B,.. delimiter=C|tab
 //               comment=T strip=T skip=N sample=N group=L keep-missing
@@ -25,6 +26,7 @@
 //   import-codebook   the codebook as it stands
 // The import targets exist when the import tool is built.
 int fuzzConfig(const uint8_t* data, size_t size);
+int fuzzStudy(const uint8_t* data, size_t size);
 int fuzzData(const uint8_t* data, size_t size);
 int fuzzGen(const uint8_t* data, size_t size);
 int fuzzSenSet(const uint8_t* data, size_t size);

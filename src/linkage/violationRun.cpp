@@ -110,4 +110,14 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   closeResultFile(debug);
   context.debug = nullptr;
   std::fputs(linkageOutcomes_summary(result.outcomes).c_str(), stderr);
+  const linkageOutcomes& o = result.outcomes;
+  recordRunFact("linkage_outcomes.signature_sets", static_cast<long long>(o.total()));
+  recordRunFact("linkage_outcomes.solved", static_cast<long long>(o.solved()));
+  recordRunFact("linkage_outcomes.converged", static_cast<long long>(o.converged));
+  recordRunFact("linkage_outcomes.iteration_limit", static_cast<long long>(o.iterationLimit));
+  recordRunFact("linkage_outcomes.diverged", static_cast<long long>(o.diverged));
+  recordRunFact("linkage_outcomes.inverse_failed.initial_point_taken", static_cast<long long>(o.inverseFailedInitial));
+  recordRunFact("linkage_outcomes.inverse_failed.current_point_taken", static_cast<long long>(o.inverseFailedTaken));
+  recordRunFact("linkage_outcomes.inverse_failed.refused", static_cast<long long>(o.inverseFailedRefused));
+  recordRunFact("linkage_outcomes.no_signature", static_cast<long long>(o.noSignature));
 }

@@ -8,13 +8,19 @@
 #include "services/figures.h"
 #include "services/stagedResultFile.h"
 
-std::string sensitiveTablePath(const std::string& outputFile) {
-  const size_t slash = outputFile.find_last_of('/');
+namespace {
+std::string withTag(const std::string& path, const char* tag) {
+  const size_t slash = path.find_last_of('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = outputFile.find_last_of('.');
-  if (dot == std::string::npos || dot <= nameStart) return outputFile + "-sensitive";
-  return outputFile.substr(0, dot) + "-sensitive" + outputFile.substr(dot);
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot <= nameStart) return path + tag;
+  return path.substr(0, dot) + tag + path.substr(dot);
 }
+}  // namespace
+
+std::string sensitiveTablePath(const std::string& outputFile) { return withTag(outputFile, "-sensitive"); }
+
+std::string labelledTablePath(const std::string& tablePath) { return withTag(tablePath, "-labelled"); }
 
 namespace {
 // Whether the two paths name the same file (or would, once created).

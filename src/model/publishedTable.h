@@ -37,6 +37,10 @@ struct publicationVariant {
 // or appended when the name has none: out/release.csv -> out/release-sensitive.csv.
 std::string sensitiveTablePath(const std::string& outputFile);
 
+// The labelled form of a published table beside it: "-labelled" inserted as
+// sensitiveTablePath inserts "-sensitive": output.txt -> output-labelled.txt.
+std::string labelledTablePath(const std::string& tablePath);
+
 // Writes the release to conf.outputFile (and the sensitive table beside it),
 // each under a temporary name renamed into place when complete. A path that
 // names a file the run reads (conf.txt, the data, domain, generalization or

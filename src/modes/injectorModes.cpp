@@ -34,12 +34,12 @@ std::string injectorCheck(const config& conf, const dataSet&, const std::vector<
   // only inside (0, 1); a confidence is a fraction.
   if (!(conf.supportConfidence > 0 && conf.supportConfidence < 1)) {
     return formatText(
-        "File conf.txt: field supportConfidence must lie strictly between 0 and 1 in mode %d, found %g.\n", conf.mode,
-        conf.supportConfidence);
+        "%s must lie strictly between 0 and 1 in mode %d, found %g.\n", conf.source.entry("supportConfidence").c_str(),
+        conf.mode, conf.supportConfidence);
   }
   if (!(conf.ruleConfidence >= 0 && conf.ruleConfidence <= 1)) {
-    return formatText("File conf.txt: field ruleConfidence must lie between 0 and 1 in mode %d, found %g.\n", conf.mode,
-                      conf.ruleConfidence);
+    return formatText("%s must lie between 0 and 1 in mode %d, found %g.\n", conf.source.entry("ruleConfidence").c_str(),
+                      conf.mode, conf.ruleConfidence);
   }
   return {};
 }

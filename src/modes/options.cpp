@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "services/runtime.h"
 #include "anonymize/privacyModels.h"
 #include "services/textFormat.h"
 
@@ -31,6 +32,11 @@ void addOptions(CLI::App& app, runOptions& options) {
                  "Linkage runs: the work one signature set's system may take (default 50000000); a group beyond it "
                  "is evaluated in closed form or stops the run. Wins over MICROANON_LINKAGE_BUDGET")
       ->check(CLI::Range(1LL, runOptions::maxLinkageBudget))
+      ->type_name("N");
+  app.add_option("--seed", options.seed,
+                 "Seed of the run's random draws (query workload, distortion), 0 to 4294967295: the sequence of "
+                 "the C library's rand() after srand(N); without it the unseeded sequence (that of seed 1)")
+      ->check(CLI::Range(0LL, 4294967295LL))
       ->type_name("N");
   app.add_option("--privacy-model", options.privacyModels,
                  "Modes 44 and 52: search the full-domain generalization for this privacy model instead of the "
@@ -76,13 +82,39 @@ void addOptions(CLI::App& app, runOptions& options) {
 }
 
 // The merge command: the shard folders, then the options of the shards' runs.
-void addMergeCommand(CLI::App& app, runOptions& options) {
+CLI::App* addMergeCommand(CLI::App& app, runOptions& options) {
   CLI::App* merge = app.add_subcommand(
       "merge",
       "Linkage runs: run the analysis of this folder with every signature set taken from the parts of the shard "
       "runs in SHARD_FOLDER... (given the shards' options) instead of solving it");
   merge->add_option("SHARD_FOLDER", options.mergeFolders, "the folders of the shard runs")->required();
   merge->fallthrough();
+  return merge;
+}
+
+// The options a study file may also set, by their command-line names.
+const char* const kRunOptionNames[] = {"--compress-violations", "--threads",        "--closed-form",
+                                       "--omit-member-lines",   "--linkage-budget", "--seed",
+                                       "--privacy-model",       "--risk-threshold", "--print-measures",
+                                       "--quiet"};
+
+// The command line as one line, each argument quoted for a POSIX shell where it needs it.
+std::string quotedCommandLine(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                             "0123456789-_./=:,+@%") == std::string::npos;
+    if (i > 0) text += ' ';
+    if (plain) {
+      text += arg;
+      continue;
+    }
+    text += '\'';
+    for (char c : arg) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
 }
 
 }  // namespace
@@ -105,16 +137,34 @@ std::string applyLinkageBudgetVariable(const char* value, bool optionGiven, long
   return {};
 }
 
-int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
+int parseCommandLine(int argc, const char* const* argv, commandLine& line) {
+  runOptions& options = line.options;
   CLI::App app(
       "Reads conf.txt and the files it names from the working folder and runs the mode it selects; "
-      "results go to standard output and to files in the working folder.",
+      "results go to standard output and to files in the working folder. `microanon run STUDY` runs a "
+      "study file instead.",
       "microanon");
   app.set_version_flag("--version", std::string("microanon ") + MICROANON_VERSION);
   addOptions(app, options);
-  addMergeCommand(app, options);
+  app.add_option("--write-study", line.writeStudy,
+                 "Write the study file of conf.txt in the working folder (with the options given here) to FILE, "
+                 "and run nothing")
+      ->type_name("FILE");
+  CLI::App* run = app.add_subcommand("run", "Run a study file: its data, algorithm, parameters and options by name");
+  run->add_option("STUDY", line.studyPath, "The study file (TOML)")->required()->type_name("FILE");
+  run->add_option("--write-conf", line.writeConf,
+                  "Write the conf.txt of the study and its coded inputs to DIR, and run nothing")
+      ->type_name("DIR");
+  run->fallthrough();
+  CLI::App* merge = addMergeCommand(app, options);
+  line.text = quotedCommandLine(argc, argv);
   try {
     app.parse(argc, argv);
+    if (!line.writeStudy.empty() && run->parsed())
+      throw CLI::ValidationError("--write-study writes the study of conf.txt; it does not go with run STUDY");
+    if (merge->parsed() && (run->parsed() || !line.writeStudy.empty()))
+      throw CLI::ValidationError("merge runs the conf.txt of the working folder; it does not go with run STUDY "
+                                 "or --write-study");
     options.riskThresholdGiven = app.count("--risk-threshold") > 0;
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
@@ -123,17 +173,25 @@ int parseRunOptions(int argc, const char* const* argv, runOptions& options) {
     std::printf("microanon %s\n", MICROANON_VERSION);
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::printf("microanon: %s (microanon --help lists the options)\n", e.what());
+    // A help request after the subcommand arrives as the subcommand's.
+    if (e.get_name() == "CallForHelp") {
+      std::fputs(run->help().c_str(), stdout);
+      return 0;
+    }
+    printFatalLine(formatText("microanon: %s (microanon --help lists the options)\n", e.what()).c_str());
     return 1;
   }
+  for (const char* name : kRunOptionNames)
+    if (app.count(name) > 0) line.given.insert(name);
+  options.seeded = line.given.count("--seed") > 0;
   if (options.isShard() && options.isMerge()) {
-    std::printf("microanon: --shard and merge exclude each other (microanon --help lists the options)\n");
+    printFatalLine("microanon: --shard and merge exclude each other (microanon --help lists the options)\n");
     return 1;
   }
   const std::string error = applyLinkageBudgetVariable(std::getenv("MICROANON_LINKAGE_BUDGET"),
                                                        app.count("--linkage-budget") > 0, options.linkageBudget);
   if (!error.empty()) {
-    std::fputs(error.c_str(), stdout);
+    printFatalLine(error.c_str());
     return 1;
   }
   return -1;

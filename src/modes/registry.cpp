@@ -67,6 +67,15 @@ const modeInfo* findMode(int mode) {
   return nullptr;
 }
 
+std::string sensitiveRangeWarning(const config& conf, const dataSet& data) {
+  const int codes = data.domainSize[data.noOfAttr - 1];
+  if (conf.senLow <= conf.senHigh && conf.senHigh >= 0 && conf.senLow < codes) return {};
+  return formatText(
+      "Warning: %s: the sensitive range senLow %d ... senHigh %d holds no value of the sensitive attribute "
+      "(codes 0 to %d), so no tuple counts as sensitive.\n",
+      conf.source.at("senLow", "senHigh").c_str(), conf.senLow, conf.senHigh, codes - 1);
+}
+
 std::string modeWarning(const config& conf, const dataSet& data, std::optional<int> sampleThreshold) {
   if (!sampleThreshold || *sampleThreshold <= data.noOfTuple) return {};
   return formatText(
@@ -105,7 +114,10 @@ std::string firstUnmetNeed(const modeInfo& info, const config& conf, const dataS
   if (info.needs.signatures) {
     const std::string problem = sampleSizeProblem(conf.epsilon, conf.delta);
     if (!problem.empty()) {
-      return formatText("File conf.txt: %s (epsilon %g, delta %g).\n", problem.c_str(),
+      const std::string at = problem.rfind("delta", 0) == 0     ? conf.source.at("delta")
+                             : problem.rfind("epsilon and", 0) == 0 ? conf.source.at("epsilon", "delta")
+                                                                   : conf.source.at("epsilon");
+      return formatText("%s: %s (epsilon %g, delta %g).\n", at.c_str(), problem.c_str(),
                         static_cast<double>(conf.epsilon), static_cast<double>(conf.delta));
     }
     // Every such mode builds signatures of several attributes from this threshold; below 1
@@ -114,26 +126,27 @@ std::string firstUnmetNeed(const modeInfo& info, const config& conf, const dataS
     threshold = calViolation_calculateSampleSize(conf.epsilon, conf.delta);
     if (*threshold < 1) {
       return formatText(
-          "File conf.txt: epsilon %g and delta %g give a support threshold of %d; mode %d builds signatures "
+          "%s: epsilon %g and delta %g give a support threshold of %d; mode %d builds signatures "
           "of several attributes and needs a threshold of at least 1.\n",
-          static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), *threshold, conf.mode);
+          conf.source.at("epsilon", "delta").c_str(), static_cast<double>(conf.epsilon), static_cast<double>(conf.delta), *threshold, conf.mode);
     }
   }
   if (info.needs.l && conf.l < 1) {
-    return formatText("File conf.txt: field l must be at least 1 in mode %d, found %d.\n", conf.mode, conf.l);
+    return formatText("%s must be at least 1 in mode %d, found %d.\n", conf.source.entry("l").c_str(), conf.mode,
+                      conf.l);
   }
   if (info.needs.workload) {
     if (!(conf.selectivity > 0)) {
-      return formatText("File conf.txt: field selectivity must be greater than 0 in mode %d, found %g.\n", conf.mode,
-                        conf.selectivity);
+      return formatText("%s must be greater than 0 in mode %d, found %g.\n", conf.source.entry("selectivity").c_str(),
+                        conf.mode, conf.selectivity);
     }
     if (conf.noOfQuery < 0) {
-      return formatText("File conf.txt: field noOfQuery must be at least 0 in mode %d, found %d.\n", conf.mode,
-                        conf.noOfQuery);
+      return formatText("%s must be at least 0 in mode %d, found %d.\n", conf.source.entry("noOfQuery").c_str(),
+                        conf.mode, conf.noOfQuery);
     }
     if (conf.queryDimension < 0) {
-      return formatText("File conf.txt: field queryDimension must be at least 0 in mode %d, found %d.\n", conf.mode,
-                        conf.queryDimension);
+      return formatText("%s must be at least 0 in mode %d, found %d.\n", conf.source.entry("queryDimension").c_str(),
+                        conf.mode, conf.queryDimension);
     }
   }
   if (info.needs.infoLoss) {

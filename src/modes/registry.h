@@ -77,6 +77,11 @@ std::string checkModeOptions(const modeInfo& info, const runOptions& options, co
 // line for standard error (a support threshold above the number of tuples).
 std::string modeWarning(const config& conf, const dataSet& data, std::optional<int> sampleThreshold);
 
+// Empty when the sensitive range senLow ... senHigh holds at least one code of
+// the sensitive attribute; otherwise one warning line for standard error (a
+// swapped or mistyped range would make every tuple non-sensitive).
+std::string sensitiveRangeWarning(const config& conf, const dataSet& data);
+
 // The numbers of the dispatched modes, "30, 31, ...", for messages.
 std::string runModeList();
 // The numbers of the dispatched linkage modes, "30, 51, ...".

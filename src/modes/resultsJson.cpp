@@ -13,6 +13,9 @@
 #ifndef MICROANON_VERSION
 #define MICROANON_VERSION "unknown"
 #endif
+#ifndef MICROANON_REVISION
+#define MICROANON_REVISION ""
+#endif
 
 namespace {
 nlohmann::ordered_json configurationObject(const config& c) {
@@ -60,9 +63,44 @@ void place(nlohmann::ordered_json& root, const std::string& name, nlohmann::orde
   }
   (*at)[name.substr(start)] = std::move(value);
 }
+
+nlohmann::ordered_json provenanceObject(const runProvenance& p) {
+  nlohmann::ordered_json j;
+  j["version"] = MICROANON_VERSION;
+  j["source_revision"] = std::string(MICROANON_REVISION).empty() ? nullptr : nlohmann::ordered_json(MICROANON_REVISION);
+  j["command_line"] = p.commandLine;
+  j["study"] = p.study.empty() ? nullptr : nlohmann::ordered_json(p.study);
+  nlohmann::ordered_json options;
+  options["threads"] = p.options.threads;
+  options["closed_form"] = p.options.closedForm;
+  options["omit_member_lines"] = p.options.omitMemberLines;
+  options["compress_violations"] = p.options.compressViolations;
+  options["linkage_budget"] = p.options.linkageBudget;
+  options["seed"] = p.options.seeded ? nlohmann::ordered_json(p.options.seed) : nullptr;
+  options["privacy_models"] = p.options.privacyModels;
+  options["risk_threshold"] = p.options.riskThreshold;
+  options["print_measures"] = p.options.printMeasures;
+  options["quiet"] = p.options.quiet;
+  j["options"] = options;
+  j["threads"] = p.threads;
+  j["seed"] = p.options.seed;
+  j["seeded"] = p.options.seeded;
+  nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
+  for (const auto& [path, sha] : p.inputs) inputs.push_back({{"path", path}, {"sha256", sha}});
+  j["inputs"] = inputs;
+  nlohmann::ordered_json wall, cpu;
+  for (const runProvenance::phase& ph : p.phases) {
+    wall[ph.name] = ph.wallSeconds;
+    cpu[ph.name] = {{"user", shortestDecimal(ph.userSeconds)}, {"system", shortestDecimal(ph.systemSeconds)}};
+  }
+  j["wall_times"] = wall;
+  j["cpu_times"] = cpu;
+  for (const auto& [name, value] : recordedRunFacts()) place(j, name, figureJson(value));
+  return j;
+}
 }  // namespace
 
-void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold) {
+void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold, const runProvenance& provenance) {
   nlohmann::ordered_json root;
   root["microanon_version"] = MICROANON_VERSION;
   root["mode"] = asRead.mode;
@@ -71,6 +109,7 @@ void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold) 
   nlohmann::ordered_json figures = nlohmann::ordered_json::object();
   for (const auto& [name, value] : recordedFigures()) place(figures, name, figureJson(value));
   root["figures"] = figures;
+  root["provenance"] = provenanceObject(provenance);
 
   stagedResultFile file("results.json");
   const std::string text = root.dump(2) + "\n";
@@ -81,6 +120,6 @@ void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold) 
 #else
 
 // Built without the JSON library: no results.json.
-void writeResultsFile(const config&, std::optional<int>) {}
+void writeResultsFile(const config&, std::optional<int>, const runProvenance&) {}
 
 #endif

@@ -84,14 +84,15 @@ void topDownDistortion_main(runContext& context) { mechDistortionMain(context); 
 
 std::string topDownDistortionCheck(const config& conf, const dataSet& data, const std::vector<genHierarchy>&) {
   if (conf.k < 1)
-    return formatText("File conf.txt: field k must be at least 1 in mode %d, found %d.\n", conf.mode, conf.k);
+    return formatText("%s must be at least 1 in mode %d, found %d.\n", conf.source.entry("k").c_str(), conf.mode,
+                      conf.k);
   if (!(conf.alpha > 0))
-    return formatText("File conf.txt: field alpha must be greater than 0 in mode %d, found %g.\n", conf.mode,
-                      conf.alpha);
+    return formatText("%s must be greater than 0 in mode %d, found %g.\n", conf.source.entry("alpha").c_str(),
+                      conf.mode, conf.alpha);
   if (data.noOfTuple < conf.k)
     return formatText(
-        "File conf.txt: mode %d needs at least k tuples to form a group, but k is %d and the table has %d tuples.\n",
-        conf.mode, conf.k, data.noOfTuple);
+        "%s: mode %d needs at least k tuples to form a group, but k is %d and the table has %d tuples.\n",
+        conf.source.at("k").c_str(), conf.mode, conf.k, data.noOfTuple);
   return {};
 }
 

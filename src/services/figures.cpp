@@ -48,6 +48,24 @@ void recordCountList(const std::string& name, const std::vector<long long>& valu
 void recordTextList(const std::string& name, const std::vector<std::string>& values) { record(name, values); }
 
 const std::vector<std::pair<std::string, figureValue>>& recordedFigures() { return figures(); }
+
+namespace {
+std::vector<std::pair<std::string, figureValue>>& runFacts() {
+  static std::vector<std::pair<std::string, figureValue>> all;
+  return all;
+}
+}  // namespace
+
+void recordRunFact(const std::string& name, figureValue value) {
+  for (auto& [n, v] : runFacts())
+    if (n == name) {
+      v = std::move(value);
+      return;
+    }
+  runFacts().emplace_back(name, std::move(value));
+}
+
+const std::vector<std::pair<std::string, figureValue>>& recordedRunFacts() { return runFacts(); }
 void clearFigures() { figures().clear(); }
 
 figureSection::figureSection(const std::string& name) : previous_(prefix()) { prefix() += name + "."; }

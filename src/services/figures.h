@@ -28,6 +28,13 @@ double shortestDecimal(float value);
 const std::vector<std::pair<std::string, figureValue>>& recordedFigures();
 void clearFigures();
 
+// Facts about how the run went that no result file holds (the outcomes of the
+// linkage analysis' signature sets, for one), kept apart from the figures:
+// results.json lists them under its provenance. Recording a name again
+// replaces its value in place.
+void recordRunFact(const std::string& name, figureValue value);
+const std::vector<std::pair<std::string, figureValue>>& recordedRunFacts();
+
 // While an object of this type lives, recorded names get "NAME." in front:
 // a whole evaluating driver that serves another frame as its anonymizer
 // keeps its figures apart from that frame's.

@@ -42,4 +42,6 @@ long randomDrawCount() { return g_drawCount; }
 
 void randomSetSource(randomSource source) { g_source = source; }
 
+void randomSeed(uint32_t seed) { runGenerator() = additiveFeedbackGenerator(seed); }
+
 void randomRestart() { runGenerator() = additiveFeedbackGenerator(); }

@@ -44,5 +44,11 @@ long randomDrawCount();
 using randomSource = int (*)();
 void randomSetSource(randomSource source);
 
-// Test hook: the generator starts its sequence again from the beginning.
+// Seeds the run's generator before its first draw: the sequence becomes that
+// of the GNU C library's rand() after srand(seed) (seed 1, like 0, gives the
+// unseeded sequence). Without it the run draws the unseeded sequence.
+void randomSeed(uint32_t seed);
+
+// Test hook: the generator starts its sequence again from the beginning
+// (the unseeded one).
 void randomRestart();

@@ -1,6 +1,7 @@
 #include "services/runtime.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +20,15 @@
 #include "services/progress.h"
 
 namespace {
+
+// Standard error is the same open file as the report stream, standard output
+// (both on one terminal, or 2>&1 into one log): a fatal message then appears
+// once.
+bool stderrIsReport(FILE* report) {
+  struct stat out {}, err {};
+  if (fstat(fileno(report), &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
 
 // The names of the result files this run has created, as C strings in static
 // storage, so that the interrupt handler can remove them without allocating.
@@ -86,10 +96,7 @@ bool recordResultName(const char* name) {
   const int n = g_resultCount.load(std::memory_order_relaxed);
   for (int i = 0; i < n; ++i)
     if (std::strcmp(g_resultNames[i], name) == 0) return false;
-  if (n == kMaxResultFiles || std::strlen(name) >= kMaxResultName) {
-    std::fprintf(reportStream(), "File %s cannot be opened!\n", name);
-    fatalExit();
-  }
+  if (n == kMaxResultFiles || std::strlen(name) >= kMaxResultName) fatalMessage("File %s cannot be opened!\n", name);
   std::strcpy(g_resultNames[n], name);
   g_resultCount.store(n + 1, std::memory_order_release);
   return true;
@@ -103,7 +110,7 @@ bool recordResultName(const char* name) {
   sigset_t set = interruptSignals();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   g_stopping = 1;
-  std::fprintf(reportStream(), "File %s cannot be written: %s.\n", name, std::strerror(error));
+  printFatalLine(("File " + std::string(name) + " cannot be written: " + std::strerror(error) + ".\n").c_str());
   removeResultFiles();
   std::fflush(stdout);
   if (g_reportStream) std::fflush(g_reportStream);
@@ -189,11 +196,8 @@ FILE* openStream(const char* name, int flags, const char* mode, const char* fail
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (!f) {
-    if (failureLine)
-      std::fputs(failureLine, reportStream());
-    else
-      std::fprintf(reportStream(), "File %s cannot be opened!\n", name);
-    fatalExit();
+    if (failureLine) fatalMessage("%s", failureLine);
+    fatalMessage("File %s cannot be opened!\n", name);
   }
   return f;
 }
@@ -221,6 +225,13 @@ void registerResultFile(const std::string& name) {
   installInterruptHandlers();
   recordResultName(name.c_str());
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool isResultFile(const std::string& name) {
+  const int n = g_resultCount.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i)
+    if (name == g_resultNames[i]) return true;
+  return false;
 }
 
 void fatalExit() {
@@ -255,13 +266,27 @@ void beginQuietOutput() {
   g_reportStream = stream;
 }
 
+void printFatalLine(const char* text) {
+  FILE* report = reportStream();
+  std::fputs(text, report);
+  if (stderrIsReport(report)) return;
+  std::fflush(report);
+  std::fputs(text, stderr);
+}
+
 void fatalMessage(const char* format, ...) {
   // A quiet run may show the live progress line on the terminal its message goes to.
   if (g_reportStream) runProgress().clear();
   va_list args;
   va_start(args, format);
-  std::vfprintf(reportStream(), format, args);
+  va_list copy;
+  va_copy(copy, args);
+  const int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
+  printFatalLine(text.c_str());
   fatalExit();
 }
 

@@ -10,6 +10,7 @@
 //   runtime           result files and their removal on a fatal stop or an
 //                     interrupt, fatal stops, time snapshots, the thread's
 //                     progress stream (this header)
+//   sha256            SHA-256 fingerprints of files
 //   stagedResultFile  a result file written whole under a temporary name
 //   gzipStream        gzip members written through a FILE*
 //   figures           the figures collected by name for results.json
@@ -64,6 +65,9 @@ FILE* reopenResultFileForAppend(FILE* open, const char* name);
 // (a file written under a temporary name and renamed into place, for one).
 void registerResultFile(const std::string& name);
 
+// Whether the run has created (or registered) a result file of this name.
+bool isResultFile(const std::string& name);
+
 // The stream of the lines a quiet run keeps: the report's summary lines and
 // the message of a fatal stop. Standard output, until quiet output begins.
 FILE* reportStream();
@@ -79,8 +83,13 @@ void beginQuietOutput();
 // created, so that none poses as a result, and exits with status 1.
 [[noreturn]] void fatalExit();
 
-// Prints one message line (printf format) to the report stream (standard
-// output), then fatalExit.
+// Prints a fatal message to the report stream (standard output), where a
+// run's messages go, and to standard error as well, so that it reaches the
+// terminal when standard output goes to a log (not a second time when both
+// are the same file).
+void printFatalLine(const char* text);
+
+// Prints one message line (printf format) as printFatalLine does, then fatalExit.
 [[noreturn]] void fatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resource usage of the process at one moment: user and system time as

@@ -1,5 +1,6 @@
 #include "setup/config.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,22 +8,37 @@
 #include "services/textFormat.h"
 #include "setup/tokenReader.h"
 
+std::string configSource::at(const std::string& field) const {
+  const auto it = lines.find(field);
+  if (it == lines.end() || it->second < 1) return "File " + file;
+  return "File " + file + ", line " + std::to_string(it->second);
+}
+
+std::string configSource::entry(const std::string& field) const { return at(field) + ": " + term + " " + field; }
+
+std::string configSource::at(const std::string& first, const std::string& second) const {
+  const auto a = lines.find(first), b = lines.find(second);
+  if (a == lines.end() || b == lines.end()) return at(a == lines.end() ? second : first);
+  if (a->second == b->second) return at(first);
+  return "File " + file + ", lines " + std::to_string(a->second) + " and " + std::to_string(b->second);
+}
+
 namespace {
 
 // Reads the fields of conf.txt in file order; the first problem stops it.
 class configParser {
  public:
-  configParser(tokenReader reader, std::string name) : reader_(std::move(reader)), name_(std::move(name)) {}
+  configParser(tokenReader reader, std::string name) : reader_(std::move(reader)) { source_.file = std::move(name); }
 
   bool readInt(const char* field, int& out) {
     const auto st = reader_.nextInt(out);
-    if (st == tokenReader::status::ok) return true;
+    if (st == tokenReader::status::ok) return noteLine(field);
     return fail(field, "an integer", st);
   }
 
   bool readReal(const char* field, float& out) {
     const auto st = reader_.nextFloat(out);
-    if (st == tokenReader::status::ok) return true;
+    if (st == tokenReader::status::ok) return noteLine(field);
     return fail(field, "a real number", st);
   }
 
@@ -36,30 +52,45 @@ class configParser {
   bool readPath(const char* field, std::string& out) {
     const auto st = reader_.nextWord(out);
     if (st != tokenReader::status::ok) return fail(field, "a path", st);
+    noteLine(field);
     if (out.size() >= static_cast<size_t>(MAXSTR)) {
-      error_ = formatText("File %s: field %s holds a path of %zu characters; a path may hold at most %d.\n",
-                          name_.c_str(), field, out.size(), MAXSTR - 1);
+      error_ = formatText("%s holds a path of %zu characters; a path may hold at most %d.\n",
+                          source_.entry(field).c_str(), out.size(), MAXSTR - 1);
       return false;
     }
     return true;
   }
 
   bool reject(const char* field, int value, const char* expected) {
-    error_ = formatText("File %s: field %s must be %s, found %d.\n", name_.c_str(), field, expected, value);
+    error_ = formatText("%s must be %s, found %d.\n", source_.entry(field).c_str(), expected, value);
     return false;
   }
 
   const std::string& error() const { return error_; }
+  const configSource& source() const { return source_; }
 
  private:
+  bool noteLine(const char* field) {
+    source_.lines[field] = reader_.lastLine();
+    return true;
+  }
+
+  // At the end of the file the message names the last line that holds a value.
   bool fail(const char* field, const char* expected, tokenReader::status st) {
-    error_ = formatText("File %s: field %s expects %s, found %s.\n", name_.c_str(), field, expected,
-                        describeFound(st, reader_).c_str());
+    if (st == tokenReader::status::bad) {
+      noteLine(field);
+      error_ = formatText("%s expects %s, found %s.\n", source_.entry(field).c_str(), expected,
+                          describeFound(st, reader_).c_str());
+      return false;
+    }
+    const std::string after = reader_.lastLine() > 0 ? " after line " + std::to_string(reader_.lastLine()) : "";
+    error_ = formatText("%s expects %s, found %s%s.\n", source_.entry(field).c_str(), expected,
+                        describeFound(st, reader_).c_str(), after.c_str());
     return false;
   }
 
   tokenReader reader_;
-  std::string name_;
+  configSource source_;
   std::string error_;
 };
 
@@ -106,7 +137,47 @@ readResult<config> parseConfig(const std::string& text, const std::string& name)
   if (!p.readReal("supportConfidence", c.supportConfidence)) return failed();
   if (!p.readInt("mode", c.mode)) return failed();
   c.t = 0.2;
+  c.source = p.source();
   return readResult<config>::success(std::move(c));
+}
+
+namespace {
+std::string shortestReal(float v) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+}  // namespace
+
+std::string formatConfig(const config& c) {
+  std::string s;
+  auto line = [&s](const std::string& v) { s += v + "\n"; };
+  line(std::to_string(c.k));
+  line(std::to_string(c.noOfTuple));
+  line(std::to_string(c.noOfAttr));
+  line(c.dataFile);
+  line(c.domainFile);
+  line(c.genFile);
+  line(c.outputFile);
+  line(shortestReal(static_cast<float>(c.alpha)));
+  line(std::to_string(c.noOfSenAttr()));
+  for (int attr : c.senAttrList) {
+    line(std::to_string(attr));
+    line(std::to_string(c.senLow));
+    line(std::to_string(c.senHigh));
+  }
+  line("");
+  line(std::to_string(c.l));
+  line(c.senSetFile);
+  line(shortestReal(static_cast<float>(c.selectivity)));
+  line(std::to_string(c.noOfQuery));
+  line(std::to_string(c.queryDimension));
+  line(shortestReal(c.epsilon));
+  line(shortestReal(c.delta));
+  line(shortestReal(static_cast<float>(c.ruleConfidence)));
+  line(shortestReal(static_cast<float>(c.supportConfidence)));
+  line(std::to_string(c.mode));
+  return s;
 }
 
 readResult<config> readConfig(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,23 @@
 // Largest path buffer of the configuration: a path holds at most MAXSTR - 1
 // characters.
 constexpr int MAXSTR = 2048;
+
+// Where the values of a configuration were written, for messages: the file,
+// the word for an entry of it ("field" in conf.txt, "key" in a study file)
+// and, per field name, the line that holds its value (absent for a value the
+// file does not hold, such as a default of a study file).
+struct configSource {
+  std::string file = "conf.txt";
+  std::string term = "field";
+  std::map<std::string, int> lines;
+
+  // "File conf.txt, line 14" (without the line when it is not known).
+  std::string at(const std::string& field) const;
+  // "File conf.txt, line 14: field l".
+  std::string entry(const std::string& field) const;
+  // "File conf.txt, lines 19 and 20" for a message about two fields.
+  std::string at(const std::string& first, const std::string& second) const;
+};
 
 // The run configuration, read once from conf.txt.
 struct config {
@@ -33,6 +51,7 @@ struct config {
   double supportConfidence = 0;
   double t = 0.2;  // never read from the file
   int mode = 0;
+  configSource source;  // where each value was read, for messages
 
   int noOfSenAttr() const { return static_cast<int>(senAttrList.size()); }
 };
@@ -46,4 +65,11 @@ struct config {
 readResult<config> readConfig(const std::string& path);
 
 // Parses the configuration from text; `name` is the file name used in messages.
+// Every message names the line of the token it is about.
 readResult<config> parseConfig(const std::string& text, const std::string& name);
+
+// The conventional conf.txt of a configuration, one value per line (the 13th
+// empty for one sensitive entry): reals as the shortest decimal that reads back
+// as the same float, so that parseConfig gives the same record again. Every
+// sensitive entry gets the range senLow ... senHigh (only the last one counts).
+std::string formatConfig(const config& c);

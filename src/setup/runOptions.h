@@ -27,6 +27,10 @@ struct runOptions {
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
   bool omitMemberLines = false;
+  // The seed of the run's generator (the query workload, distortion): with
+  // `seeded` false the unseeded sequence, which is that of seed 1.
+  bool seeded = false;
+  unsigned seed = 1;
   // The privacy models of the full-domain search (modes 44 and 52), one SPEC
   // each ("k-anonymity:5"); empty for the greedy t-closeness of conf.t.
   std::vector<std::string> privacyModels;

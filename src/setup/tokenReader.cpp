@@ -5,13 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 }  // namespace
 
+namespace {
+std::map<std::string, std::string>& inputsInMemory() {
+  static std::map<std::string, std::string> inputs;
+  return inputs;
+}
+}  // namespace
+
+void provideInputInMemory(const std::string& path, std::string content) { inputsInMemory()[path] = std::move(content); }
+
 std::optional<tokenReader> tokenReader::open(const std::string& path) {
+  const auto& memory = inputsInMemory();
+  if (const auto it = memory.find(path); it != memory.end()) return tokenReader(it->second);
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream buffer;
@@ -27,8 +39,8 @@ bool tokenReader::advance() {
     ++pos_;
   }
   last_.clear();
+  if (pos_ >= text_.size()) return false;  // the line of the last token stays
   lastLine_ = line_;
-  if (pos_ >= text_.size()) return false;
   const size_t start = pos_;
   while (pos_ < text_.size() && !isSpace(text_[pos_])) ++pos_;
   last_.assign(text_, start, pos_ - start);

@@ -20,7 +20,8 @@ class tokenReader {
 
   // The token the last call looked at (empty at the end of the file).
   const std::string& lastToken() const { return last_; }
-  // Line (1-based) of the last token.
+  // Line (1-based) of the last token; after the end of the file, of the last
+  // token there was (0 when there was none).
   int lastLine() const { return lastLine_; }
 
  private:
@@ -33,6 +34,12 @@ class tokenReader {
   int lastLine_ = 0;
   std::string last_;
 };
+
+// Makes `path` an input held in memory: tokenReader::open gives `content` for
+// it instead of reading the disk. A labelled table imported at start-up
+// provides its coded files so, under names that no file of the run has. Set by
+// the main thread before the first reader runs.
+void provideInputInMemory(const std::string& path, std::string content);
 
 // "the end of the file" or the token in double quotes, for messages.
 std::string describeFound(tokenReader::status st, const tokenReader& reader);

@@ -1,6 +1,6 @@
 # Configures the project as on a machine without GoogleTest, libcsv and the JSON library: the
 # configuration must succeed, leave the tests, the tools and results.json out and say so,
-# so that the harness builds with the compiler, CMake, CLI11 and zlib alone.
+# so that the harness builds with the compiler, CMake, CLI11, zlib and toml++ alone.
 # Run as: cmake -DSOURCE_DIR=... -DWORK_DIR=... -P configureBare.cmake
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(

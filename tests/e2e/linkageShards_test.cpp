@@ -34,9 +34,12 @@ std::string readOrMissing(const fs::path& p) {
   return s;
 }
 
+// results.json with its times and the command line masked: the merge's
+// provenance names its own.
 std::string maskJsonTimes(const std::string& json) {
-  static const std::regex time("(\"(user|system)\": )[-0-9.e+]+");
-  return std::regex_replace(json, time, "$1T");
+  static const std::regex time("(\"(user|system|inputs|run|total)\": )[-0-9.e+]+");
+  static const std::regex command("(\"command_line\": )\"[^\"]*\"");
+  return std::regex_replace(std::regex_replace(json, time, "$1T"), command, "$1C");
 }
 
 // The run folder: a copy of `fixture` under `parent`. A fixture names its

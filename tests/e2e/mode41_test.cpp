@@ -85,8 +85,8 @@ TEST(Mode41, StartUpRejectsWhatTheFiguresCannotHandle) {
     std::string message;
   };
   const rejectCase cases[] = {
-      {"l of 0", {2, 2, 2}, 0, "File conf.txt: field l must be at least 1 in mode 41, found 0.\n"},
-      {"negative l", {2, 2, 2}, -2, "File conf.txt: field l must be at least 1 in mode 41, found -2.\n"},
+      {"l of 0", {2, 2, 2}, 0, "File conf.txt, line 14: field l must be at least 1 in mode 41, found 0.\n"},
+      {"negative l", {2, 2, 2}, -2, "File conf.txt, line 14: field l must be at least 1 in mode 41, found -2.\n"},
       {"a QID attribute with one code",
        {2, 1, 2},
        2,

@@ -61,11 +61,11 @@ TEST(Mode42, ParametersTheSearchCannotWorkWithAreRefusedAtStartUp) {
     const char* line;
   };
   const refusal cases[] = {
-      {0, "0.5", "File conf.txt: field k must be at least 1 in mode 42, found 0."},
-      {2, "0", "File conf.txt: field alpha must be greater than 0 in mode 42, found 0."},
-      {2, "-0.5", "File conf.txt: field alpha must be greater than 0 in mode 42, found -0.5."},
+      {0, "0.5", "File conf.txt, line 1: field k must be at least 1 in mode 42, found 0."},
+      {2, "0", "File conf.txt, line 8: field alpha must be greater than 0 in mode 42, found 0."},
+      {2, "-0.5", "File conf.txt, line 8: field alpha must be greater than 0 in mode 42, found -0.5."},
       {13, "0.5",
-       "File conf.txt: mode 42 needs at least k tuples to form a group, but k is 13 and the table has 12 tuples."},
+       "File conf.txt, line 1: mode 42 needs at least k tuples to form a group, but k is 13 and the table has 12 tuples."},
   };
   for (const refusal& c : cases) {
     scratchDir dir;

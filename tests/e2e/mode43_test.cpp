@@ -35,11 +35,11 @@ TEST(Mode43, StartUpRejectsConfidencesOutsideTheirRanges) {
     std::string rule, support, message;  // message after "in mode %d, found "
   };
   const rejectCase cases[] = {
-      {"0.5", "0", "field supportConfidence must lie strictly between 0 and 1 in mode MODE, found 0.\n"},
-      {"0.5", "1", "field supportConfidence must lie strictly between 0 and 1 in mode MODE, found 1.\n"},
-      {"0.5", "-0.25", "field supportConfidence must lie strictly between 0 and 1 in mode MODE, found -0.25.\n"},
-      {"1.5", "0.9", "field ruleConfidence must lie between 0 and 1 in mode MODE, found 1.5.\n"},
-      {"-0.5", "0.9", "field ruleConfidence must lie between 0 and 1 in mode MODE, found -0.5.\n"},
+      {"0.5", "0", "line 22: field supportConfidence must lie strictly between 0 and 1 in mode MODE, found 0.\n"},
+      {"0.5", "1", "line 22: field supportConfidence must lie strictly between 0 and 1 in mode MODE, found 1.\n"},
+      {"0.5", "-0.25", "line 22: field supportConfidence must lie strictly between 0 and 1 in mode MODE, found -0.25.\n"},
+      {"1.5", "0.9", "line 21: field ruleConfidence must lie between 0 and 1 in mode MODE, found 1.5.\n"},
+      {"-0.5", "0.9", "line 21: field ruleConfidence must lie between 0 and 1 in mode MODE, found -0.5.\n"},
   };
   for (const char* mode : {"43", "51"}) {
     for (const rejectCase& c : cases) {
@@ -48,7 +48,7 @@ TEST(Mode43, StartUpRejectsConfidencesOutsideTheirRanges) {
       dir.write("senset.txt", "1\n\n1\n1\n\n");
       dir.write("conf.txt", confWithConfidences(mode, c.rule, c.support));
       const commandResult r = runHarness(dir);
-      std::string message = "File conf.txt: " + c.message;
+      std::string message = "File conf.txt, " + c.message;
       message.replace(message.find("MODE"), 4, mode);
       EXPECT_EQ(r.status, 1) << mode << " " << message;
       EXPECT_EQ(r.output, "Calculating the coverage...\n" + message);

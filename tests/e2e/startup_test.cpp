@@ -96,12 +96,12 @@ TEST(Startup, ConfEndingEarlyOrHoldingAWrongTokenNamesTheField) {
   const confCase cases[] = {
       {"", "File conf.txt: field k expects an integer, found the end of the file.\n"},
       {good.substr(0, good.find("0.5")),
-       "File conf.txt: field alpha expects a real number, found the end of the file.\n"},
-      {good.substr(0, good.rfind("31")), "File conf.txt: field mode expects an integer, found the end of the file.\n"},
+       "File conf.txt: field alpha expects a real number, found the end of the file after line 7.\n"},
+      {good.substr(0, good.rfind("31")), "File conf.txt: field mode expects an integer, found the end of the file after line 22.\n"},
       {"2\n12abc\n" + good.substr(good.find("3\n")),
-       "File conf.txt: field noOfTuple expects an integer, found \"12abc\".\n"},
+       "File conf.txt, line 2: field noOfTuple expects an integer, found \"12abc\".\n"},
       {good.substr(0, good.rfind("0.9")) + "0.9.1\n31\n",
-       "File conf.txt: field supportConfidence expects a real number, found \"0.9.1\".\n"},
+       "File conf.txt, line 22: field supportConfidence expects a real number, found \"0.9.1\".\n"},
   };
   for (const confCase& c : cases) {
     inputs in;
@@ -116,14 +116,14 @@ TEST(Startup, ConfRangesEveryModeReliesOn) {
     std::string message;
   };
   const rangeCase cases[] = {
-      {[](confFields& f) { f.noOfTuple = 0; }, "File conf.txt: field noOfTuple must be at least 1, found 0.\n"},
-      {[](confFields& f) { f.noOfAttr = 1; }, "File conf.txt: field noOfAttr must be at least 2, found 1.\n"},
+      {[](confFields& f) { f.noOfTuple = 0; }, "File conf.txt, line 2: field noOfTuple must be at least 1, found 0.\n"},
+      {[](confFields& f) { f.noOfAttr = 1; }, "File conf.txt, line 3: field noOfAttr must be at least 2, found 1.\n"},
       {[](confFields& f) { f.senAttr = 3; },
-       "File conf.txt: field senAttrList[0] must be an attribute number from 0 to 2, found 3.\n"},
+       "File conf.txt, line 10: field senAttrList[0] must be an attribute number from 0 to 2, found 3.\n"},
       {[](confFields& f) { f.dataFile = std::string(2048, 'd'); },
-       "File conf.txt: field dataFile holds a path of 2048 characters; a path may hold at most 2047.\n"},
+       "File conf.txt, line 4: field dataFile holds a path of 2048 characters; a path may hold at most 2047.\n"},
       {[](confFields& f) { f.senSetFile = std::string(5000, 's'); },
-       "File conf.txt: field senSetFile holds a path of 5000 characters; a path may hold at most 2047.\n"},
+       "File conf.txt, line 15: field senSetFile holds a path of 5000 characters; a path may hold at most 2047.\n"},
   };
   for (const rangeCase& c : cases) {
     confFields f = goodFields();
@@ -134,11 +134,11 @@ TEST(Startup, ConfRangesEveryModeReliesOn) {
   // The sensitive block as confText writes it: noOfSenAttr 1, attribute 2, range 2 .. 2.
   const std::string block = "\n1\n2\n2\n2\n\n";
   const std::pair<std::string, std::string> edits[] = {
-      {"\n0\n\n", "File conf.txt: field noOfSenAttr must be at least 1, found 0.\n"},
-      {"\n-2\n\n", "File conf.txt: field noOfSenAttr must be at least 1, found -2.\n"},
-      {"\n1\n-1\n2\n2\n\n", "File conf.txt: field senAttrList[0] must be an attribute number from 0 to 2, found -1.\n"},
+      {"\n0\n\n", "File conf.txt, line 9: field noOfSenAttr must be at least 1, found 0.\n"},
+      {"\n-2\n\n", "File conf.txt, line 9: field noOfSenAttr must be at least 1, found -2.\n"},
+      {"\n1\n-1\n2\n2\n\n", "File conf.txt, line 10: field senAttrList[0] must be an attribute number from 0 to 2, found -1.\n"},
       {"\n2\n0\n1\n1\n7\n2\n2\n\n",
-       "File conf.txt: field senAttrList[1] must be an attribute number from 0 to 2, found 7.\n"},
+       "File conf.txt, line 13: field senAttrList[1] must be an attribute number from 0 to 2, found 7.\n"},
   };
   for (const auto& [replacement, message] : edits) {
     inputs in;
@@ -155,11 +155,11 @@ TEST(Startup, SampleSizeIsCheckedInAModeThatBuildsSignatures) {
     std::string epsilon, delta, message;
   };
   const sampleCase cases[] = {
-      {"0", "1", "File conf.txt: epsilon must be greater than 0 (epsilon 0, delta 1).\n"},
-      {"-0.5", "1", "File conf.txt: epsilon must be greater than 0 (epsilon -0.5, delta 1).\n"},
-      {"0.5", "0", "File conf.txt: delta must be greater than 0 (epsilon 0.5, delta 0).\n"},
+      {"0", "1", "File conf.txt, line 19: epsilon must be greater than 0 (epsilon 0, delta 1).\n"},
+      {"-0.5", "1", "File conf.txt, line 19: epsilon must be greater than 0 (epsilon -0.5, delta 1).\n"},
+      {"0.5", "0", "File conf.txt, line 20: delta must be greater than 0 (epsilon 0.5, delta 0).\n"},
       {"0.00001", "0.5",
-       "File conf.txt: epsilon and delta give a sample size outside the int range (epsilon 1e-05, delta 0.5).\n"},
+       "File conf.txt, lines 19 and 20: epsilon and delta give a sample size outside the int range (epsilon 1e-05, delta 0.5).\n"},
   };
   for (const sampleCase& c : cases) {
     confFields f = goodFields();
@@ -205,7 +205,7 @@ TEST(Startup, SupportThresholdBelowOneIsRefused) {
     f.delta = c.delta;
     f.mode = c.mode;
     inputs in(f);
-    const std::string message = "File conf.txt: epsilon " + c.epsilon + " and delta " + c.delta +
+    const std::string message = "File conf.txt, lines 19 and 20: epsilon " + c.epsilon + " and delta " + c.delta +
                                 " give a support threshold of " + std::to_string(c.threshold) + "; mode " +
                                 std::to_string(c.mode) +
                                 " builds signatures of several attributes and needs a threshold of at least 1.\n";

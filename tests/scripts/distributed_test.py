@@ -27,14 +27,16 @@ except ImportError:
     sys.exit(77)
 
 TIME = re.compile(rb"((User|System) time : )[-0-9.e+naif]+( seconds)")
-JSON_TIME = re.compile(rb'("(user|system)": )[-0-9.e+]+')
+# The times, and the command line in results.json's provenance (the merge's own).
+JSON_TIME = re.compile(rb'("(user|system|inputs|run|total)": )[-0-9.e+]+')
+COMMAND_LINE = re.compile(rb'("command_line": )"[^"]*"')
 FILES = ["debug.txt", "violate.txt", "violateStat.txt", "injector.txt", "output.txt", "output-sensitive.txt",
          "results.json"]
 failures = []
 
 
 def masked(data):
-    return JSON_TIME.sub(rb"\1T", TIME.sub(rb"\1T\3", data))
+    return COMMAND_LINE.sub(rb"\1C", JSON_TIME.sub(rb"\1T", TIME.sub(rb"\1T\3", data)))
 
 
 def read(path):

@@ -73,7 +73,7 @@ with tempfile.TemporaryDirectory() as out:
                  "--seeds", "2", "--harness-option=--compress-violations", "--table", "nine-tuple fixture",
                  "--out", out, "--jobs", "4", "--harness", harness, "--dpi", "50")
     check(done.returncode == 1, f"exit status {done.returncode}, expected 1 (the l = 0 runs fail)\n{done.stderr}")
-    check("mode 41, l = 0, repetition 1 failed (exit status 1: File conf.txt: field l must be at least 1 in mode 41, "
+    check("mode 41, l = 0, repetition 1 failed (exit status 1: File conf.txt, line 14: field l must be at least 1 in mode 41, "
           "found 0.)" in done.stderr, "the failed run is reported with its message:\n" + done.stderr)
     rows = read_rows(out)
     seeded = "--seed" in subprocess.run([harness, "--help"], stdout=subprocess.PIPE, text=True).stdout

@@ -23,6 +23,25 @@ TEST(Random, GeneratorFollowsTheGnuCLibraryRand) {
 #endif
 }
 
+// A seeded run draws what the C library's rand() draws after srand(seed),
+// seeds at and beyond 2^31 included.
+TEST(Random, SeededGeneratorFollowsSrand) {
+#ifndef __GLIBC__
+  GTEST_SKIP() << "the C library is not the GNU one; its rand() is another generator";
+#else
+  for (unsigned seed : {0u, 2u, 42u, 12345u, 2147483647u, 2147483653u, 4294967295u}) {
+    std::srand(seed);
+    randomSeed(seed);
+    for (int i = 0; i < 10000; ++i) {
+      const int expected = std::rand();
+      const int got = randomNext();
+      if (got != expected) FAIL() << "seed " << seed << ", draw " << i << ": " << got << " instead of " << expected;
+    }
+  }
+  randomRestart();
+#endif
+}
+
 TEST(Random, FirstValuesOfSeedOne) {
   // Known values of the seed-1 sequence, independent of the C library at hand.
   additiveFeedbackGenerator generator;

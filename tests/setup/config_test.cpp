@@ -114,7 +114,7 @@ TEST(Config, PathsHoldAtMost2047Characters) {
   f.genFile = std::string(2048, 'g');
   const auto bad = parseConfig(confText(f), "conf.txt");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error, "File conf.txt: field genFile holds a path of 2048 characters; a path may hold at most 2047.\n");
+  EXPECT_EQ(bad.error, "File conf.txt, line 6: field genFile holds a path of 2048 characters; a path may hold at most 2047.\n");
 }
 
 // Replaces the token at a 0-based position of the conventional file.
@@ -167,10 +167,54 @@ TEST(Config, EveryFieldIsNamedWhenItsTokenIsWrongOrMissing) {
 TEST(Config, WrongTokenMessageIsExact) {
   const auto r = parseConfig(withToken(2, "12abc"), "conf.txt");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error, "File conf.txt: field noOfAttr expects an integer, found \"12abc\".\n");
+  EXPECT_EQ(r.error, "File conf.txt, line 3: field noOfAttr expects an integer, found \"12abc\".\n");
   const auto real = parseConfig(withToken(17, "0.05x"), "conf.txt");
   ASSERT_FALSE(real.ok());
-  EXPECT_EQ(real.error, "File conf.txt: field epsilon expects a real number, found \"0.05x\".\n");
+  EXPECT_EQ(real.error, "File conf.txt, line 18: field epsilon expects a real number, found \"0.05x\".\n");
+}
+
+// A deleted line shifts every later value: the message names the line where
+// the first value of the wrong kind stands, and an early end the last line read.
+TEST(Config, MessagesNameTheLineOfTheOffendingValue) {
+  std::string text = conventional();
+  const std::string selectivity = "\n0.05\n100\n";  // selectivity, then noOfQuery
+  ASSERT_NE(text.find(selectivity), std::string::npos);
+  text.replace(text.find(selectivity), selectivity.size(), "\n100\n");
+  const auto shifted = parseConfig(text, "conf.txt");
+  ASSERT_FALSE(shifted.ok());
+  EXPECT_EQ(shifted.error, "File conf.txt, line 18: field queryDimension expects an integer, found \"0.05\".\n");
+  const auto cut = parseConfig(conventional().substr(0, conventional().rfind("31")) + "\n\n", "conf.txt");
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error, "File conf.txt: field mode expects an integer, found the end of the file after line 22.\n");
+  const auto ok = parseConfig(conventional(), "conf.txt");
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok.value->source.at("l"), "File conf.txt, line 14");
+  EXPECT_EQ(ok.value->source.at("epsilon", "delta"), "File conf.txt, lines 19 and 20");
+}
+
+// formatConfig writes what parseConfig reads back field for field, reals to the bit.
+TEST(Config, FormattedConfigurationReadsBackTheSame) {
+  const std::string text =
+      "1 10 4 d.txt dom.txt g.txt o.txt 0.1\n"
+      "2\n0 7 8\n3 5 6\n\n"
+      "9 sets.txt 0.3 10 2 1e-05 0.7 0.95 0.9 41\n";
+  const auto first = parseConfig(text, "conf.txt");
+  ASSERT_TRUE(first.ok()) << first.error;
+  const std::string formatted = formatConfig(*first.value);
+  const auto again = parseConfig(formatted, "conf.txt");
+  ASSERT_TRUE(again.ok()) << again.error;
+  const config& a = *first.value;
+  const config& b = *again.value;
+  EXPECT_EQ(formatConfig(b), formatted);
+  EXPECT_EQ(b.senAttrList, a.senAttrList);
+  EXPECT_EQ(b.senLow, 5);
+  EXPECT_EQ(b.senHigh, 6);
+  EXPECT_EQ(b.alpha, a.alpha);
+  EXPECT_EQ(b.selectivity, a.selectivity);
+  EXPECT_EQ(b.epsilon, a.epsilon);
+  EXPECT_EQ(b.delta, a.delta);
+  EXPECT_EQ(b.senSetFile, "sets.txt");
+  EXPECT_NE(formatted.find("\n0.1\n"), std::string::npos) << formatted;  // the shortest decimal of the float
 }
 
 TEST(Config, RangesEveryModeReliesOnAreChecked) {
@@ -179,11 +223,11 @@ TEST(Config, RangesEveryModeReliesOnAreChecked) {
     std::string token, message;
   };
   const rangeCase cases[] = {
-      {1, "0", "File conf.txt: field noOfTuple must be at least 1, found 0.\n"},
-      {2, "1", "File conf.txt: field noOfAttr must be at least 2, found 1.\n"},
-      {8, "0", "File conf.txt: field noOfSenAttr must be at least 1, found 0.\n"},
-      {9, "3", "File conf.txt: field senAttrList[0] must be an attribute number from 0 to 2, found 3.\n"},
-      {9, "-1", "File conf.txt: field senAttrList[0] must be an attribute number from 0 to 2, found -1.\n"},
+      {1, "0", "File conf.txt, line 2: field noOfTuple must be at least 1, found 0.\n"},
+      {2, "1", "File conf.txt, line 3: field noOfAttr must be at least 2, found 1.\n"},
+      {8, "0", "File conf.txt, line 9: field noOfSenAttr must be at least 1, found 0.\n"},
+      {9, "3", "File conf.txt, line 10: field senAttrList[0] must be an attribute number from 0 to 2, found 3.\n"},
+      {9, "-1", "File conf.txt, line 10: field senAttrList[0] must be an attribute number from 0 to 2, found -1.\n"},
   };
   for (const rangeCase& c : cases) {
     const auto r = parseConfig(withToken(c.position, c.token), "conf.txt");

@@ -37,6 +37,7 @@ bool importInMemory(const ImportOptions& options, ImportResult& result, std::str
   const long rowCount = static_cast<long>(rows.rows.size());
   if (!chooseRunSettings(options, attributes, rowCount, settings, result.warnings, error)) return false;
   formatImportFiles(options, attributes, rows, settings, extension, result);
+  result.coding = attributes.coding;
   return true;
 }
 

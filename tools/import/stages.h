@@ -104,6 +104,7 @@ struct ImportResult {
   std::vector<std::pair<std::string, std::string>> files;  // name in outDir, content
   std::string summary;                                     // the one-line summary
   std::vector<std::string> warnings;
+  std::vector<AttributeCoding> coding;  // what codebook.csv holds, for decoding in memory
 };
 
 // Files: data.txt, domain.txt, gen.txt, senset.txt, codebook.csv and conf.txt, and the
