@@ -25,17 +25,20 @@ def available():
 @contextlib.contextmanager
 def executor(address=None, workers=None, threads_per_worker=1):
     """A concurrent.futures executor over the scheduler at `address`, or over
-    a local cluster of `workers` worker processes (default: one per core) of
-    `threads_per_worker` threads each, started on 127.0.0.1 for the duration."""
+    a local cluster of `workers` workers (default: one per core) of
+    `threads_per_worker` threads each, started for the duration.
+    The local workers are threads of this process: every job runs the harness
+    as a process of its own, so they only wait, and they start at once."""
     import distributed
 
     if address:
         client = distributed.Client(address, set_as_default=False)
         cluster = None
     else:
+        # Within this process the scheduler and workers talk in memory, over no socket.
         cluster = distributed.LocalCluster(n_workers=workers or os.cpu_count() or 1,
-                                           threads_per_worker=threads_per_worker, processes=True,
-                                           host="127.0.0.1", dashboard_address=None, silence_logs=40)
+                                           threads_per_worker=threads_per_worker, processes=False,
+                                           dashboard_address=None, silence_logs=40)
         client = distributed.Client(cluster, set_as_default=False)
     try:
         # Every job is a run of its own, never the same computation twice.
