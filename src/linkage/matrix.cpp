@@ -236,9 +236,11 @@ class blockedInverse {
         pivots_(workspace.pivots),
         column_(workspace.columns),
         rowOrigin_(workspace.rowOrigin),
-        pivotRows_(workspace.pivotRows) {
+        pivotRows_(workspace.pivotRows),
+        panelBlock_(workspace.panelBlock) {
     w_.assign(A.element.begin(), A.element.end());
     multiplier_.assign(static_cast<std::size_t>(n_) * panel, 0.0);
+    panelBlock_.resize(static_cast<std::size_t>(n_) * panel);
     pivots_.assign(n_, 0.0);
     column_.assign(n_, 0);
     rowOrigin_.resize(n_);
@@ -267,15 +269,22 @@ class blockedInverse {
   double& at(int i, int k) { return w_[static_cast<std::size_t>(i) * n_ + k]; }
   double* row(int i) { return w_.data() + static_cast<std::size_t>(i) * n_; }
   double* multipliers(int i) { return multiplier_.data() + static_cast<std::size_t>(i) * panel_; }
+  double* panelRow(int i) { return panelBlock_.data() + static_cast<std::size_t>(i) * panel_; }
 
-  // The steps c0 .. c0 + width - 1 on the panel's columns, every row.
+  // The steps c0 .. c0 + width - 1 on the panel's columns, every row. The
+  // columns are copied into a block of their own for the steps, row after
+  // row, so that each step reads and writes them close together, and copied
+  // back after; the rows' exchanges outside the panel are made then too.
   result factorPanel(int c0, int width) {
     const int end = c0 + width;
+    for (int i = 0; i < n_; ++i) std::copy(row(i) + c0, row(i) + end, panelRow(i));
+    exchanges_.clear();
     for (int c = c0; c < end; ++c) {
+      const int j = c - c0;
       int pivotRow = c;
-      double largest = std::fabs(at(c, c));
+      double largest = std::fabs(panelRow(c)[j]);
       for (int r = c + 1; r < n_; ++r) {
-        const double candidate = std::fabs(at(r, c));
+        const double candidate = std::fabs(panelRow(r)[j]);
         if (candidate > largest) {
           largest = candidate;
           pivotRow = r;
@@ -288,36 +297,38 @@ class blockedInverse {
         return result::singular;
       }
       if (pivotRow != c) {
-        std::swap_ranges(row(c), row(c) + n_, row(pivotRow));
+        std::swap_ranges(panelRow(c), panelRow(c) + width, panelRow(pivotRow));
         std::swap_ranges(multipliers(c), multipliers(c) + panel_, multipliers(pivotRow));
         std::swap(rowOrigin_[c], rowOrigin_[pivotRow]);
+        exchanges_.emplace_back(c, pivotRow);
       }
-      const double pivot = at(c, c);
+      const double pivot = panelRow(c)[j];
       if (!std::isfinite(pivot)) return result::notFinite;
       pivots_[c] = pivot;
       column_[c] = rowOrigin_[c];
-      const int j = c - c0;
       for (int i = 0; i < n_; ++i) {
-        const double f = i == c ? 0.0 : at(i, c);
+        const double f = i == c ? 0.0 : panelRow(i)[j];
         if (!std::isfinite(f)) return result::notFinite;
         multipliers(i)[j] = f;
       }
       // The pivot row: the matrix's columns and those of the inverse that
       // the panel has brought in are divided by the pivot; the inverse's new
       // column holds 1 / pivot.
-      double* pc = row(c);
-      divideBy(pc, pivot, c0, c);
-      pc[c] = 1.0 / pivot;
-      divideBy(pc, pivot, c + 1, end);
+      double* pc = panelRow(c);
+      divideBy(pc, pivot, 0, j);
+      pc[j] = 1.0 / pivot;
+      divideBy(pc, pivot, j + 1, width);
       for (int i = 0; i < n_; ++i) {
         const double f = multipliers(i)[j];
         if (f == 0.0) continue;
-        double* ri = row(i);
-        subtractMultiple(ri, pc, f, c0, c);
-        ri[c] = 0.0 - f * pc[c];
-        subtractMultiple(ri, pc, f, c + 1, end);
+        double* ri = panelRow(i);
+        subtractMultiple(ri, pc, f, 0, j);
+        ri[j] = 0.0 - f * pc[j];
+        subtractMultiple(ri, pc, f, j + 1, width);
       }
     }
+    for (const auto& [r1, r2] : exchanges_) std::swap_ranges(row(r1), row(r1) + n_, row(r2));
+    for (int i = 0; i < n_; ++i) std::copy(panelRow(i), panelRow(i) + width, row(i) + c0);
     return result::inverted;
   }
 
@@ -422,13 +433,15 @@ class blockedInverse {
   std::vector<int>& column_;         // per column of w_ once it holds the inverse: its column in the inverse
   std::vector<int>& rowOrigin_;      // per row: its row in the matrix as given
   std::vector<double>& pivotRows_;   // the panel's pivot rows as the panel's steps leave them
+  std::vector<double>& panelBlock_;  // the panel's columns while its steps run, per row
+  std::vector<std::pair<int, int>> exchanges_;  // the rows the panel's steps exchanged, in order
 };
 
 }  // namespace
 
 std::size_t inverseWorkspace::bytesFor(int n) {
   const auto rows = static_cast<std::size_t>(n);
-  return rows * rows * sizeof(double) + 2 * rows * kPanel * sizeof(double) + rows * (sizeof(double) + 2 * sizeof(int));
+  return rows * rows * sizeof(double) + 3 * rows * kPanel * sizeof(double) + rows * (sizeof(double) + 2 * sizeof(int));
 }
 
 int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers, inverseWorkspace* workspace) {

@@ -37,7 +37,7 @@ class helperPool;
 // matrix after another so that each inverse does not map and fault in its
 // arrays anew.
 struct inverseWorkspace {
-  std::vector<double> elements, multipliers, pivots, pivotRows;
+  std::vector<double> elements, multipliers, pivots, pivotRows, panelBlock;
   std::vector<int> columns, rowOrigin;
   // The bytes an n x n inverse uses.
   static std::size_t bytesFor(int n);
