@@ -40,14 +40,25 @@ int anatomy_findEqTupleWithoutSenValue(const equivalenceClass& eqClass, int valu
 }
 
 void anatomy_splitBucketZero(std::vector<mySet>& buckets, int l) {
-  if (static_cast<int>(buckets.size()) < l) buckets.resize(l);
   const int share = buckets[0].count() / (l - 1);
+  // Nothing to hand out: the l - 1 buckets would all stay empty.
+  if (share == 0) return;
+  if (static_cast<int>(buckets.size()) < l) buckets.resize(l);
   for (int b = 2; b <= l - 1; ++b)
     for (int i = 0; i < share; ++i) {
       const int last = buckets[0].items.back();
       buckets[0].items.pop_back();
       mySet_insert(buckets[b], last);
     }
+}
+
+int anatomy_linkageBucketCount(const dataSet& data, int l) {
+  // Beyond noOfTuple + 1 buckets the split hands out nothing (each of the l - 1
+  // buckets would get count / (l - 1) = 0 tuples), and with fewer than l
+  // buckets, as with fewer than l non-empty ones, no round forms a group: the
+  // groups are the same, and the buckets are sized by the table, not by l.
+  const int s = data.domainSize[data.noOfAttr - 1];
+  return std::max(s, std::min(l, data.noOfTuple + 1));
 }
 
 namespace {
@@ -123,7 +134,7 @@ equivalenceClass anatomy_main_output(const dataSet& data, const config& conf, co
                                      int sampleThreshold) {
   std::printf(" Sample threshold = %d\n", sampleThreshold);
   const int s = data.domainSize[data.noOfAttr - 1];
-  std::vector<mySet> buckets = anatomy_hashTupleWithSenValue(data, std::max(conf.l, s));
+  std::vector<mySet> buckets = anatomy_hashTupleWithSenValue(data, anatomy_linkageBucketCount(data, conf.l));
   if (conf.l > s) anatomy_splitBucketZero(buckets, conf.l);
   equivalenceClass eqClass = anatomy_bucketize(data, buckets, conf.l);
   anatomy_finishGroups(eqClass, data, conf, tables);

@@ -26,8 +26,13 @@ int anatomy_isContainSenValue(const equivalenceTuple& eqTuple, int value);
 int anatomy_findEqTupleWithoutSenValue(const equivalenceClass& eqClass, int value);
 
 // Spreads bucket 0 over buckets 2 .. l - 1 (used when l exceeds the number of
-// sensitive values): share = size / (l - 1) ids each, taken from its end.
+// sensitive values): share = size / (l - 1) ids each, taken from its end. With
+// a share of 0 nothing moves and no bucket is added.
 void anatomy_splitBucketZero(std::vector<mySet>& buckets, int l);
+
+// The buckets of the linkage run's anatomy: one per sensitive value, or l when
+// l is larger, but never more than the table can fill (noOfTuple + 1).
+int anatomy_linkageBucketCount(const dataSet& data, int l);
 
 // Selection rounds, then the residual pass over buckets 0 .. S - 1, then over
 // the buckets S .. B - 1 that only a split fills (so no tuple is left out). A

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // The allocator setting of the parallel solve, held for the object's
 // lifetime: blocks from 64 KB on are mapped on their own, so that what a
 // finished set frees goes back to the system at once (and the memory gate
@@ -9,7 +11,7 @@
 // and no interface that turns its dynamic adjustment back on once the
 // threshold has been set, so the threshold stays fixed at that default for
 // the rest of the process (the dynamic one starts there as well). Outside
-// the GNU C library it does nothing.
+// the GNU C library, and under AddressSanitizer, it does nothing.
 class allocatorTuning {
  public:
   static constexpr int tunedThreshold = 64 * 1024;
@@ -29,6 +31,11 @@ class allocatorTuning {
   bool active() const { return active_; }
   // Gives the free memory the allocator holds back to the system.
   static void releaseFreeMemory();
+  // Under an address-space limit (bytes, 0: none): every thread that allocates
+  // gets a heap arena of its own, reserving 64 MB of address space for good,
+  // so the threads share as many arenas as fit in a quarter of the limit. The
+  // library cannot take the setting back; it holds for the rest of the process.
+  static void limitArenas(std::size_t addressLimit);
 
  private:
   setter set_;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "linkage/closedForm.h"
+#include "linkage/completeSolve.h"
 #include "linkage/helperPool.h"
 #include "linkage/memoryStream.h"
 #include "linkage/orderedPool.h"
@@ -47,15 +51,67 @@ int linkageOutcomes::total() const {
          noSignature;
 }
 
-int linkageOutcomes::solved() const { return converged + inverseFailedInitial + inverseFailedTaken; }
+int linkageOutcomes::solved() const {
+  if (secondPhase) return total() - noSignature - unsolved();
+  return converged + inverseFailedInitial + inverseFailedTaken;
+}
+
+int linkageOutcomes::withoutSolution() const { return total() - noSignature - solved(); }
+
+int linkageOutcomes::solvedBySecondPhase() const {
+  int n = 0;
+  for (int k : solvedAfter) n += k;
+  return n;
+}
+
+int linkageOutcomes::unsolved() const {
+  int n = 0;
+  for (int k : unsolvedAfter) n += k;
+  return n;
+}
 
 std::string linkageOutcomes_summary(const linkageOutcomes& o) {
-  return formatText(
-      "Signature sets: %d, solved %d; converged %d, iteration limit %d, diverged %d, inverse failed %d "
-      "(initial point taken %d, current point taken %d, refused %d), no signature %d\n",
-      o.total(), o.solved(), o.converged, o.iterationLimit, o.diverged,
-      o.inverseFailedInitial + o.inverseFailedTaken + o.inverseFailedRefused, o.inverseFailedInitial,
-      o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature);
+  if (!o.secondPhase) {
+    std::string line = formatText(
+        "Signature sets: %d, solved %d; converged %d, iteration limit %d, diverged %d, inverse failed %d "
+        "(initial point taken %d, current point taken %d, refused %d), no signature %d",
+        o.total(), o.solved(), o.converged, o.iterationLimit, o.diverged,
+        o.inverseFailedInitial + o.inverseFailedTaken + o.inverseFailedRefused, o.inverseFailedInitial,
+        o.inverseFailedTaken, o.inverseFailedRefused, o.noSignature);
+    // A warning only: the sets keep their points.
+    if (o.signConditionBroken > 0)
+      line += formatText("; warning: %d converged %s the sign condition (not the likelihood's optimum)",
+                         o.signConditionBroken, o.signConditionBroken == 1 ? "point breaks" : "points break");
+    if (const int without = o.withoutSolution(); without > 0)
+      line += formatText("; %d %s without a solution (--complete-solve solves %s with a second phase)", without,
+                         without == 1 ? "set" : "sets", without == 1 ? "it" : "them");
+    return line + "\n";
+  }
+  auto solvedAt = [&o](newtonOutcome k) { return o.solvedAfter[static_cast<int>(k)]; };
+  auto unsolvedAt = [&o](newtonOutcome k) { return o.unsolvedAfter[static_cast<int>(k)]; };
+  struct row {
+    const char* name;
+    int sets, solved, unsolved;
+  };
+  using k = newtonOutcome;
+  const row rows[] = {
+      {"converged, sign condition met", o.converged - o.signConditionBroken, 0, 0},
+      {"converged, sign condition broken", o.signConditionBroken, solvedAt(k::converged), unsolvedAt(k::converged)},
+      {"iteration limit", o.iterationLimit, solvedAt(k::iterationLimit), unsolvedAt(k::iterationLimit)},
+      {"diverged", o.diverged, solvedAt(k::diverged), unsolvedAt(k::diverged)},
+      {"inverse failed, point taken", o.inverseFailedInitial + o.inverseFailedTaken,
+       solvedAt(k::inverseFailedInitial) + solvedAt(k::inverseFailedTaken),
+       unsolvedAt(k::inverseFailedInitial) + unsolvedAt(k::inverseFailedTaken)},
+      {"inverse failed, point refused", o.inverseFailedRefused, solvedAt(k::inverseFailedRefused),
+       unsolvedAt(k::inverseFailedRefused)},
+  };
+  std::string text = formatText("Signature sets: %d, solved %d (second phase %d), unsolved %d, no signature %d\n",
+                                o.total(), o.solved(), o.solvedBySecondPhase(), o.unsolved(), o.noSignature);
+  text += formatText("  %-34s %6s %6s %13s %9s\n", "first-phase outcome", "sets", "kept", "second phase", "unsolved");
+  for (const row& r : rows)
+    text +=
+        formatText("  %-34s %6d %6d %13d %9d\n", r.name, r.sets, r.sets - r.solved - r.unsolved, r.solved, r.unsolved);
+  return text;
 }
 
 void violateStatistics_update(violateStatistics& stats, const std::vector<linkedTuple>& records) {
@@ -235,11 +291,23 @@ std::string setName(int size, int index, const sigGroup& signatures) {
 struct setOutcome {
   bool hasSignature = false;
   newtonOutcome outcome = newtonOutcome::iterationLimit;
-  std::string error;                  // the work budget was exceeded: the run stops here
-  std::vector<int> closedFormGroups;  // the groups evaluated in closed form
+  int iterations = 0;
+  // The first phase's point is a root meeting the sign condition.
+  bool firstPhaseSound = false;
+  // The set went to the second phase, and how that ended.
+  bool secondPhase = false;
+  completeSolveResult second;
+  double residual = 0;  // max |F(s, v)| / N(s) at the set's final point, in double precision
+  bool signCondition = false;
+  std::vector<double> point;            // the final point (the last one reached when unsolved)
+  std::vector<double> firstPhasePoint;  // the first phase's point, when the second phase replaced it
+  std::string error;                    // the work budget was exceeded: the run stops here
+  std::vector<int> closedFormGroups;    // the groups evaluated in closed form
   bool solved = false;
   double absolute = 0, relative = 0;
   std::vector<linkedTuple> records;  // as the totals take them: the listing is already written
+  int size = 0;
+  std::string attributes;  // the set's attributes, e.g. "0,3"
 };
 
 // A set's outcome as a shard's part carries it to the merge (shardFile.h):
@@ -247,13 +315,30 @@ struct setOutcome {
 // is added here and in decodeOutcome.
 std::string encodeOutcome(const setOutcome& o) {
   byteWriter w;
+  auto doubles = [&w](const std::vector<double>& v) {
+    w.i64(static_cast<long long>(v.size()));
+    for (double d : v) w.f64(d);
+  };
   w.u8(o.hasSignature ? 1 : 0);
   w.i32(static_cast<int>(o.outcome));
+  w.i32(o.iterations);
+  w.u8(o.firstPhaseSound ? 1 : 0);
+  w.u8(o.secondPhase ? 1 : 0);
+  w.u8(o.second.solved ? 1 : 0);
+  doubles(o.second.point);
+  w.f64(o.second.residual);
+  w.u8(o.second.signCondition ? 1 : 0);
+  w.i32(o.second.rounds);
+  w.i32(o.second.jacobianSolves);
+  w.f64(o.residual);
+  w.u8(o.signCondition ? 1 : 0);
+  doubles(o.point);
+  doubles(o.firstPhasePoint);
+  w.i64(static_cast<long long>(o.closedFormGroups.size()));
+  for (int g : o.closedFormGroups) w.i32(g);
   w.u8(o.solved ? 1 : 0);
   w.f64(o.absolute);
   w.f64(o.relative);
-  w.i64(static_cast<long long>(o.closedFormGroups.size()));
-  for (int g : o.closedFormGroups) w.i32(g);
   w.i64(static_cast<long long>(o.records.size()));
   for (const linkedTuple& r : o.records) {
     w.i32(r.id);
@@ -261,6 +346,8 @@ std::string encodeOutcome(const setOutcome& o) {
     w.f32(r.prob);
     w.i32(r.eqID);
   }
+  w.i32(o.size);
+  w.text(o.attributes);
   return w.take();
 }
 
@@ -268,24 +355,48 @@ std::string encodeOutcome(const setOutcome& o) {
 // a tuple or a group that this run does not have.
 bool decodeOutcome(const std::string& bytes, int noOfTuple, int noOfGroup, setOutcome& o) {
   byteReader r(bytes);
+  // A count is bounded by the bytes left, so that a malformed one allocates nothing large.
+  auto count = [&r, &bytes](long long& n) {
+    n = r.i64();
+    return r.ok() && n >= 0 && n <= static_cast<long long>(bytes.size());
+  };
+  auto doubles = [&](std::vector<double>& v) {
+    long long n;
+    if (!count(n)) return false;
+    v.resize(static_cast<size_t>(n));
+    for (double& d : v) d = r.f64();
+    return r.ok();
+  };
   o.hasSignature = r.u8() != 0;
   const int outcome = r.i32();
   if (outcome < static_cast<int>(newtonOutcome::converged) ||
       outcome > static_cast<int>(newtonOutcome::inverseFailedRefused))
     return false;
   o.outcome = static_cast<newtonOutcome>(outcome);
-  o.solved = r.u8() != 0;
-  o.absolute = r.f64();
-  o.relative = r.f64();
-  const long long groups = r.i64();
-  if (!r.ok() || groups < 0 || groups > noOfGroup) return false;
+  o.iterations = r.i32();
+  o.firstPhaseSound = r.u8() != 0;
+  o.secondPhase = r.u8() != 0;
+  o.second.solved = r.u8() != 0;
+  if (!doubles(o.second.point)) return false;
+  o.second.residual = r.f64();
+  o.second.signCondition = r.u8() != 0;
+  o.second.rounds = r.i32();
+  o.second.jacobianSolves = r.i32();
+  o.residual = r.f64();
+  o.signCondition = r.u8() != 0;
+  if (!doubles(o.point) || !doubles(o.firstPhasePoint)) return false;
+  long long groups;
+  if (!count(groups) || groups > noOfGroup) return false;
   o.closedFormGroups.resize(static_cast<size_t>(groups));
   for (int& g : o.closedFormGroups) {
     g = r.i32();
     if (g < 0 || g >= noOfGroup) return false;
   }
-  const long long records = r.i64();
-  if (!r.ok() || records < 0 || records > static_cast<long long>(bytes.size())) return false;
+  o.solved = r.u8() != 0;
+  o.absolute = r.f64();
+  o.relative = r.f64();
+  long long records;
+  if (!count(records)) return false;
   o.records.resize(static_cast<size_t>(records));
   for (linkedTuple& t : o.records) {
     t.id = r.i32();
@@ -294,6 +405,8 @@ bool decodeOutcome(const std::string& bytes, int noOfTuple, int noOfGroup, setOu
     t.eqID = r.i32();
     if (t.id < 0 || t.id >= noOfTuple || t.eqID < 0 || t.eqID >= noOfGroup) return false;
   }
+  o.size = r.i32();
+  o.attributes = r.text();
   return r.ok() && r.atEnd();
 }
 
@@ -308,6 +421,7 @@ struct linkageInputs {
   float threshold;
   linkageBudget budget;
   bool withMemberLines;
+  bool secondPhase;     // --complete-solve
   helperPool* helpers;  // for the inverses of large systems; null serially
 };
 
@@ -324,14 +438,25 @@ void listRecords(FILE* stream, const linkageInputs& in, const sigGroup& signatur
     violateTuple_printHeader(stream, r, in.data);
     if (!in.withMemberLines) continue;
     if (t.eqID != membersOf || t.senValue != membersFor) {
-      if (!members.open()) fatalMessage("Out of memory while listing the linked tuples.\n");
+      // Thrown rather than stopped here: a set may be solved on a worker thread,
+      // which hands the failure on to its turn.
+      if (!members.open()) throw std::bad_alloc();
       violateTuple_printMembers(members.stream(), r, in.data, in.groups, tupleMap, in.a, solution);
+      // A block that could not grow would list part of the members.
+      if (std::ferror(members.stream())) throw std::bad_alloc();
       members.finish();
       membersOf = t.eqID;
       membersFor = t.senValue;
     }
     members.copyTo(stream);
   }
+}
+
+double residualAt(likelihoodSystem& system, const std::vector<float>& point) {
+  const std::vector<double> x(point.begin(), point.end());
+  std::vector<double> f(x.size());
+  if (!system.evaluate(x.data(), f.data(), nullptr)) return std::numeric_limits<double>::quiet_NaN();
+  return system.residual(f.data());
 }
 
 // Solves one signature set over the groups (only read, so that sets can be
@@ -342,6 +467,11 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
   const sigGroup& signatures = set.signatures;
   if (signatures.count() == 0) return result;
   result.hasSignature = true;
+  result.size = set.size;
+  for (int a : signatures.items[0].dimNo) {
+    if (!result.attributes.empty()) result.attributes += ',';
+    result.attributes += std::to_string(a);
+  }
   FILE* out = progressStream();
   std::fprintf(out, "Creating tuple map signature...\n");
   // A member's signature in this set is read from the map (tuple id ->
@@ -364,8 +494,35 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
   result.closedFormGroups = system.closedFormGroups();
   const newtonResult newton = compiledNewton(system, initial, in.helpers);
   result.outcome = newton.outcome;
-  if (!newton.solution) return result;
-  const std::vector<float>& solution = *newton.solution;
+  result.iterations = newton.iterations;
+  // The first phase's point checked in double precision: is it a root, and
+  // the likelihood's optimum? The double-precision system is built when needed.
+  std::optional<likelihoodSystem> likelihood;
+  auto doublePrecision = [&]() -> likelihoodSystem& {
+    if (!likelihood) likelihood.emplace(in.groups, signatures, tupleMap);
+    return *likelihood;
+  };
+  if (newton.solution) {
+    const bool clear = newton.outcome == newtonOutcome::converged && completeSolve_clearOfBoundary(*newton.solution);
+    result.firstPhaseSound = clear || completeSolve_checkPoint(doublePrecision(), *newton.solution).signCondition;
+    result.signCondition = result.firstPhaseSound;
+    if (in.secondPhase) result.residual = residualAt(doublePrecision(), *newton.solution);
+    result.point.assign(newton.solution->begin(), newton.solution->end());
+  }
+  std::vector<float> solution;
+  if (in.secondPhase && !result.firstPhaseSound) {
+    result.secondPhase = true;
+    result.second = completeSolve_solve(doublePrecision(), initial);
+    result.residual = result.second.residual;
+    result.signCondition = result.second.signCondition;
+    result.firstPhasePoint = std::move(result.point);
+    result.point = result.second.point;
+    if (!result.second.solved) return result;
+    solution.assign(result.second.point.begin(), result.second.point.end());
+  } else {
+    if (!newton.solution) return result;
+    solution = *newton.solution;
+  }
   result.solved = true;
   result.absolute = violate_calculateRealEstDiff(trueProportion, solution, signatures.count(), in.a, result.relative);
   std::fprintf(out, " Finding Violated tuples from no signatures...");
@@ -377,6 +534,44 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
   return result;
 }
 
+const char* outcomeName(newtonOutcome outcome) {
+  switch (outcome) {
+    case newtonOutcome::converged:
+      return "converged";
+    case newtonOutcome::iterationLimit:
+      return "iteration_limit";
+    case newtonOutcome::diverged:
+      return "diverged";
+    case newtonOutcome::inverseFailedInitial:
+      return "inverse_failed_initial";
+    case newtonOutcome::inverseFailedTaken:
+      return "inverse_failed_taken";
+    case newtonOutcome::inverseFailedRefused:
+      return "inverse_failed_refused";
+  }
+  return "";
+}
+
+// A set's entry in the list of results.json.
+figureEntry listEntry(const setOutcome& set) {
+  figureEntry e;
+  e.emplace_back("size", static_cast<long long>(set.size));
+  e.emplace_back("attributes", set.attributes);
+  e.emplace_back("first_phase", std::string(outcomeName(set.outcome)));
+  e.emplace_back("iterations", static_cast<long long>(set.iterations));
+  e.emplace_back("outcome", std::string(!set.secondPhase ? "first_phase" : set.solved ? "second_phase" : "unsolved"));
+  if (set.secondPhase) {
+    e.emplace_back("rounds", static_cast<long long>(set.second.rounds));
+    e.emplace_back("jacobian_solves", static_cast<long long>(set.second.jacobianSolves));
+  }
+  e.emplace_back("residual", set.residual);
+  e.emplace_back("sign_condition", set.signCondition);
+  e.emplace_back("records", static_cast<long long>(set.records.size()));
+  e.emplace_back("point", set.point);
+  if (!set.firstPhasePoint.empty()) e.emplace_back("first_phase_point", set.firstPhasePoint);
+  return e;
+}
+
 // The run's running totals, updated set by set in set order.
 struct linkageTotals {
   violateStatistics stats = violateStatistics_new();
@@ -384,7 +579,12 @@ struct linkageTotals {
   violationResult result;
   std::vector<char> closedFormUsed;  // per group: evaluated in closed form in some set
 
-  linkageTotals(int noOfTuple, int noOfGroup) : closedFormUsed(noOfGroup, 0) { result.maxProb.assign(noOfTuple, 0.0f); }
+  figureList sets;  // with the second phase: one entry per set with signatures
+
+  linkageTotals(int noOfTuple, int noOfGroup, bool secondPhase) : closedFormUsed(noOfGroup, 0) {
+    result.maxProb.assign(noOfTuple, 0.0f);
+    result.outcomes.secondPhase = secondPhase;
+  }
 
   void take(const setOutcome& set) {
     runProgress().signatureSetDone();
@@ -393,7 +593,11 @@ struct linkageTotals {
       ++result.outcomes.noSignature;
       return;
     }
-    result.outcomes.count(set.outcome);
+    linkageOutcomes& o = result.outcomes;
+    o.count(set.outcome);
+    if (set.outcome == newtonOutcome::converged && !set.firstPhaseSound) ++o.signConditionBroken;
+    if (set.secondPhase) ++(set.solved ? o.solvedAfter : o.unsolvedAfter)[static_cast<int>(set.outcome)];
+    if (o.secondPhase) sets.push_back(listEntry(set));
     if (!set.solved) return;
     absoluteSum += set.absolute;
     relativeSum += set.relative;
@@ -415,8 +619,32 @@ void warnOfLargeGroups(const linkageInputs& in) {
                  largest);
 }
 
+// The outcome counts for results.json.
+void recordOutcomes(const linkageOutcomes& o) {
+  const std::string at = "signature_sets.outcomes.";
+  recordCount(at + "converged", o.converged);
+  recordCount(at + "iteration_limit", o.iterationLimit);
+  recordCount(at + "diverged", o.diverged);
+  recordCount(at + "inverse_failed_initial", o.inverseFailedInitial);
+  recordCount(at + "inverse_failed_taken", o.inverseFailedTaken);
+  recordCount(at + "inverse_failed_refused", o.inverseFailedRefused);
+  recordCount(at + "no_signature", o.noSignature);
+  recordCount(at + "sign_condition_broken", o.signConditionBroken);
+  if (o.secondPhase) {
+    recordCount(at + "kept", o.solved() - o.solvedBySecondPhase());
+    recordCount(at + "second_phase", o.solvedBySecondPhase());
+    for (newtonOutcome k : {newtonOutcome::converged, newtonOutcome::iterationLimit, newtonOutcome::diverged,
+                            newtonOutcome::inverseFailedInitial, newtonOutcome::inverseFailedTaken,
+                            newtonOutcome::inverseFailedRefused}) {
+      const std::string name = k == newtonOutcome::converged ? "sign_condition_broken" : outcomeName(k);
+      recordCount(at + "second_phase_after_" + name, o.solvedAfter[static_cast<int>(k)]);
+    }
+  }
+  recordCount(at + "unsolved", o.secondPhase ? o.unsolved() : o.withoutSolution());
+}
+
 // The closed-form summary on standard error, "violateStat.txt" and the figures.
-void reportTotals(const linkageTotals& totals, const equivalenceClass& groups) {
+void reportTotals(linkageTotals& totals, const equivalenceClass& groups) {
   std::vector<int> closedFormSizes;
   for (int g = 0; g < groups.noOfEqTuple(); ++g)
     if (totals.closedFormUsed[g]) closedFormSizes.push_back(groups.eqTuple[g].noOfMember());
@@ -445,6 +673,7 @@ void reportTotals(const linkageTotals& totals, const equivalenceClass& groups) {
   recordCount("signature_sets.solved", solved);
   recordMeasure("estimate_error.absolute", absoluteAverage);
   recordMeasure("estimate_error.relative", relativeAverage);
+  recordOutcomes(totals.result.outcomes);
 }
 
 }  // namespace
@@ -527,8 +756,9 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
                          threshold,
                          linkageBudget{options.linkageBudget, options.closedForm},
                          !options.omitMemberLines,
+                         options.completeSolve,
                          workers > 1 ? &helpers : nullptr};
-  linkageTotals totals(data.noOfTuple, groups.noOfEqTuple());
+  linkageTotals totals(data.noOfTuple, groups.noOfEqTuple(), options.completeSolve);
   warnOfLargeGroups(in);
 
   // Shards and merge plan the sets alike, size by size as they are built.
@@ -588,5 +818,6 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
     return std::move(totals.result);
   }
   reportTotals(totals, groups);
+  if (options.completeSolve) recordList("signature_sets.list", std::move(totals.sets));
   return std::move(totals.result);
 }

@@ -56,14 +56,30 @@ struct linkageOutcomes {
   int inverseFailedTaken = 0;
   int inverseFailedRefused = 0;
   int noSignature = 0;
+  // Converged points that break the sign condition (completeSolve.h): roots
+  // that are not the likelihood's optimum.
+  int signConditionBroken = 0;
+  // With the second phase (--complete-solve): per first-phase outcome
+  // (indexed by newtonOutcome; under converged the points that broke the sign
+  // condition) the sets it solved and those it left without a solution.
+  bool secondPhase = false;
+  int solvedAfter[6] = {0, 0, 0, 0, 0, 0};
+  int unsolvedAfter[6] = {0, 0, 0, 0, 0, 0};
 
   void count(newtonOutcome outcome);
   int total() const;
-  // The sets with a solution: converged, or a point taken after a failed inverse.
+  // The sets with a solution. Without the second phase: converged, or a
+  // point taken after a failed inverse.
   int solved() const;
+  // The sets without one.
+  int withoutSolution() const;
+  int solvedBySecondPhase() const;
+  int unsolved() const;  // with the second phase
 };
 
-// One line (with its line break) summing up the outcomes, for standard error.
+// The summary for standard error, with its line break: one line without the
+// second phase (which names the option when sets ended without a solution),
+// a table by first-phase outcome with it.
 std::string linkageOutcomes_summary(const linkageOutcomes& outcomes);
 
 // What the linkage attack leaves for the run's report.

@@ -192,7 +192,10 @@ std::string closedForm_key(const closedFormShape& shape) {
   return key;
 }
 
-closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* x, bool derivatives) {
+namespace {
+
+template <typename Real>
+closedFormValues evaluateAt(const closedFormShape& shape, const Real* x, bool derivatives) {
   const int H = static_cast<int>(shape.held.size());
   const int N = shape.noOfMember, c = shape.noOfOne, u = shape.noOfUnsigned;
   closedFormValues out;
@@ -303,6 +306,16 @@ closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* 
               factors[t].tau[w] / factors[t].sigma * sum;
         }
   return out;
+}
+
+}  // namespace
+
+closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* x, bool derivatives) {
+  return evaluateAt(shape, x, derivatives);
+}
+
+closedFormValues closedForm_evaluate(const closedFormShape& shape, const double* x, bool derivatives) {
+  return evaluateAt(shape, x, derivatives);
 }
 
 std::string closedForm_usageLine(std::vector<int> sizes) {

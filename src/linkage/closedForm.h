@@ -67,6 +67,8 @@ struct closedFormValues {
 
 // x holds the variables, x(s, v) at index v + 2s. Derivatives only when asked.
 closedFormValues closedForm_evaluate(const closedFormShape& shape, const float* x, bool derivatives);
+// The same at a double-precision point.
+closedFormValues closedForm_evaluate(const closedFormShape& shape, const double* x, bool derivatives);
 
 // The line on standard error that reports the groups a run evaluated in
 // closed form, from their member counts (any order), e.g.

@@ -67,12 +67,12 @@ newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0, 
   x.element = x0;
   for (int iteration = 1;; ++iteration) {
     std::fprintf(progressStream(), "Iteration No. %d....", iteration);
-    if (iteration > kMaxIterations) return {newtonOutcome::iterationLimit, std::nullopt};
+    if (iteration > kMaxIterations) return {newtonOutcome::iterationLimit, std::nullopt, kMaxIterations};
     system.evaluateJacobian(x.element.data(), jacobian.element.data());
     if (!inverse_mR(jacobian, inverse, helpers, &workspace)) {
-      if (iteration == 1) return {newtonOutcome::inverseFailedInitial, std::move(x.element)};
-      if (isWithinUnitInterval(x.element)) return {newtonOutcome::inverseFailedTaken, std::move(x.element)};
-      return {newtonOutcome::inverseFailedRefused, std::nullopt};
+      if (iteration == 1) return {newtonOutcome::inverseFailedInitial, std::move(x.element), iteration};
+      if (isWithinUnitInterval(x.element)) return {newtonOutcome::inverseFailedTaken, std::move(x.element), iteration};
+      return {newtonOutcome::inverseFailedRefused, std::nullopt, iteration};
     }
     system.evaluateF(x.element.data(), f.element.data());
     mul_mR(inverse, f, step);
@@ -83,7 +83,7 @@ newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0, 
     std::fprintf(progressStream(), "    ");
     vector_print(x.element.data(), n);
     std::fprintf(progressStream(), "\n");
-    if (!valid) return {newtonOutcome::diverged, std::nullopt};
-    if (converged) return {newtonOutcome::converged, std::move(x.element)};
+    if (!valid) return {newtonOutcome::diverged, std::nullopt, iteration};
+    if (converged) return {newtonOutcome::converged, std::move(x.element), iteration};
   }
 }

@@ -39,6 +39,7 @@ enum class newtonOutcome {
 struct newtonResult {
   newtonOutcome outcome = newtonOutcome::iterationLimit;
   std::optional<std::vector<float>> solution;  // empty when the outcome gives none
+  int iterations = 0;                          // Jacobians evaluated
 };
 
 // The iteration from x0. Each iteration prints "Iteration No. %d...." and,

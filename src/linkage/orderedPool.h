@@ -26,6 +26,8 @@ class orderedPool {
   using job = std::function<void(int worker)>;
   using admission = std::function<bool(bool oldest)>;
 
+  // Starts the workers; fewer when the system cannot start them all, and
+  // std::bad_alloc when it can start none.
   orderedPool(int threads, int window, admission admit = {});
   ~orderedPool();  // stops and joins the workers
   orderedPool(const orderedPool&) = delete;
@@ -37,6 +39,8 @@ class orderedPool {
   void waitFor(std::size_t index);
   // The caller is done with the oldest job's result: one more job may start.
   void release();
+  // Asks the admission test again for the next job (what it reads changed).
+  void reconsider();
   // Number of jobs started so far.
   std::size_t startedCount();
   // Starts no further job and joins the workers after their current jobs.
@@ -57,5 +61,12 @@ class orderedPool {
   std::vector<std::thread> workers_;
 };
 
-// Number of worker threads for `requested` (0: one per hardware thread).
+// Number of worker threads for `requested`. 0: one per processor the process
+// may run on (its affinity mask), and no more than fit in half of what an
+// address-space limit leaves (orderedPool_defaultThreads).
 int orderedPool_threadCount(int requested);
+
+// The default for `processors` usable processors, an address-space limit
+// (0: none), the address space in use and the stack of a thread: at least 1.
+int orderedPool_defaultThreads(int processors, std::size_t addressLimit, std::size_t addressUsed,
+                               std::size_t threadStack);

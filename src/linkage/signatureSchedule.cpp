@@ -2,13 +2,17 @@
 
 #include <deque>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "linkage/allocatorTuning.h"
+#include "linkage/listingOrder.h"
 #include "linkage/memoryStream.h"
 #include "linkage/orderedPool.h"
 #include "services/gzipStream.h"
+#include "services/memoryLimits.h"
 #include "services/runtime.h"
+#include "services/textFormat.h"
 
 namespace {
 
@@ -21,13 +25,14 @@ std::string runSerially(sigGroupGroup first, const setLevelBuilder& next, const 
     announceSize(size);
     for (int index = 0; index < level.count(); ++index) {
       FILE* records = compress ? openGzipMember(listing) : listing;
-      if (!records) return "Out of memory while compressing the violation listing.\n";
+      if (!records) return memoryLimits_outOfMemoryLine("compressing the violation listing");
       setContribution contribution;
       {
         scheduledSet set(level.items[index], size, index, level.count(), nullptr);
         contribution = solve(set, records);
       }
-      if (compress) std::fclose(records);
+      if (compress && std::fclose(records) != 0 && contribution.error.empty())
+        contribution.error = memoryLimits_outOfMemoryLine("compressing the violation listing");
       if (!contribution.error.empty()) return contribution.error;
       if (contribution.take) contribution.take();
     }
@@ -40,7 +45,9 @@ std::string runSerially(sigGroupGroup first, const setLevelBuilder& next, const 
 struct setJob {
   std::shared_ptr<const sigGroupGroup> level;  // kept alive until the set has run
   int size = 0, index = 0;
-  memoryStream out, records;
+  std::size_t number = 0;  // the set's place among all sets of the run
+  memoryStream out;
+  listingOrder::setListing records;
   setContribution contribution;
 };
 
@@ -53,8 +60,13 @@ class parallelRun {
         listing_(listing),
         compress_(settings.compressRecords),
         emitTo_(progressStream()),
-        gate_(settings.residentMemory),
-        pool_(settings.workers, 4 * settings.workers, [this](bool oldest) { return gate_.admit(oldest); }) {}
+        order_(listing, settings.compressRecords),
+        gate_(settings.residentMemory, memoryLimits_addressSpaceUsed, memoryLimits_addressSpaceLimit()),
+        pool_(settings.workers, 4 * settings.workers, [this](bool oldest) { return gate_.admit(oldest); }) {
+    // Before any set runs, and so before any worker allocates.
+    allocatorTuning::limitArenas(memoryLimits_addressSpaceLimit());
+    gate_.onBuilt([this] { pool_.reconsider(); });
+  }
 
   // The next size is built from this one once every set of this size has
   // started, and queued behind them: the workers then go on into the next
@@ -74,6 +86,7 @@ class parallelRun {
     while (emitted_ < levelEnd) {
       if (!upcoming && pool_.startedCount() >= levelEnd) queueNext();
       if (std::string error = emitOldest(); !error.empty()) {
+        order_.cancel();  // sets waiting for their turn give up, so that the workers end
         pool_.stop();
         return error;
       }
@@ -95,32 +108,38 @@ class parallelRun {
       job.level = sets;
       job.size = size;
       job.index = index;
+      job.number = submitted_++;
       pool_.submit([this, &job](int) { solveJob(job); });
     }
     return static_cast<std::size_t>(sets->count());
   }
 
-  // On a worker thread. The records wait compressed: a set's listing can run
-  // to megabytes, and many sets may be waiting behind a slow one. Without
-  // compression of the listing they are compressed at the fastest level and
-  // expanded on emission.
+  // On a worker thread. The records wait compressed, within the budget of the
+  // listing order (listingOrder.h): a set's listing can run to megabytes, and
+  // many sets may be waiting behind a slow one. Every failure here (memory
+  // that runs out, a buffer that cannot grow) becomes the set's error, which
+  // stops the run at the set's turn.
   void solveJob(setJob& job) {
     {
       scheduledSet set(job.level->items[job.index], job.size, job.index, job.level->count(), &gate_);
-      FILE* records = nullptr;
-      if (job.out.open() && job.records.open()) records = openGzipMember(job.records.stream(), compress_ ? -1 : 1);
+      FILE* records = job.out.open() ? order_.open(job.records, job.number) : nullptr;
       if (!records) {
-        job.contribution.error = "Out of memory while buffering the output of a signature set.\n";
+        job.contribution.error = memoryLimits_outOfMemoryLine("buffering the output of a signature set");
       } else {
-        {
+        try {
           progressRedirect redirect(job.out.stream());
           job.contribution = solve_(set, records);
+        } catch (const std::bad_alloc&) {
+          job.contribution.error = memoryLimits_outOfMemoryLine(
+              formatText("solving signature set %d of size %d", job.index, job.size).c_str());
         }
-        std::fclose(records);
+        if (std::fclose(records) != 0 && job.contribution.error.empty())
+          job.contribution.error = memoryLimits_outOfMemoryLine("buffering the violation listing");
       }
+      if (job.out.stream() && std::ferror(job.out.stream()) && job.contribution.error.empty())
+        job.contribution.error = memoryLimits_outOfMemoryLine("buffering the progress lines of a signature set");
     }
     job.out.finish();
-    job.records.finish();
     job.level.reset();
     // What the set freed goes back to the system, so that the gate reads what is held.
     allocatorTuning::releaseFreeMemory();
@@ -136,10 +155,7 @@ class parallelRun {
     }
     job.out.copyTo(emitTo_);
     if (!job.contribution.error.empty()) return job.contribution.error;
-    if (compress_)
-      job.records.copyTo(listing_);
-    else if (!gunzipTo(job.records.data(), job.records.length(), listing_))
-      return "Out of memory while buffering the violation listing.\n";
+    if (!order_.emit(job.records)) return memoryLimits_outOfMemoryLine("expanding the buffered violation listing");
     if (job.contribution.take) job.contribution.take();
     jobs_.pop_front();
     pool_.release();
@@ -153,9 +169,11 @@ class parallelRun {
   bool compress_;
   FILE* emitTo_;               // the calling thread's progress stream
   allocatorTuning allocator_;  // before the pool, so that it is put back after the workers end
+  listingOrder order_;         // before the pool: the workers write through it
   memoryGate gate_;
   std::deque<setJob> jobs_;  // stable addresses; the oldest not yet emitted first
   std::size_t emitted_ = 0;
+  std::size_t submitted_ = 0;
   orderedPool pool_;  // last: its workers end before what they use goes
 };
 

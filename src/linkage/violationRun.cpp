@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "linkage/calViolation.h"
+#include "linkage/listingSize.h"
 #include "model/binaryRecoding.h"
 #include "model/sensitiveValue.h"
 #include "services/figures.h"
@@ -44,6 +45,11 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   createSenValueInEqClass(groups, data, std::max(d, noOfSenClass));
   std::printf(" --------------- No. of Eq. Classes (in Injector) : %d -------\n", groups.noOfEqTuple());
   const timeSnapshot t1 = takeSnapshot();
+
+  // A listing that cannot fit stops the run before any of it is computed.
+  const std::string tooLarge =
+      listingSize_problem(listingSize_estimate(data, groups), context.options, listingSize_freeSpace("."));
+  if (!tooLarge.empty()) fatalMessage("%s", tooLarge.c_str());
 
   std::printf("Calculating violations...\n");
   const float threshold = 1.0f / conf.l;

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "services/figures.h"
+#include "services/safeFiles.h"
 #include "services/stagedResultFile.h"
+#include "services/textFormat.h"
 
 namespace {
 std::string withTag(const std::string& path, const char* tag) {
@@ -25,23 +27,75 @@ std::string labelledTablePath(const std::string& tablePath) { return withTag(tab
 namespace {
 // Whether the two paths name the same file (or would, once created).
 bool samePath(const std::string& a, const std::string& b) {
+  if (sameFile(a, b)) return true;
   std::error_code e1, e2;
   const std::filesystem::path pa = std::filesystem::weakly_canonical(a, e1);
   const std::filesystem::path pb = std::filesystem::weakly_canonical(b, e2);
   return e1 || e2 ? a == b : pa == pb;
 }
 
-// The file among the run's inputs and the harness's result files that the
-// path names, or empty.
-std::string clash(const config& conf, const std::string& path) {
-  const std::string names[] = {"conf.txt",        "debug.txt",      "error.txt",  "time.txt",     "violate.txt",
-                               "violateStat.txt", "violate.txt.gz", "sig.txt",    "injector.txt", "results.json",
-                               conf.dataFile,     conf.domainFile,  conf.genFile, conf.senSetFile};
-  for (const std::string& name : names)
-    if (!name.empty() && samePath(path, name)) return name;
+// What stands under a path that the table cannot be written to, or empty.
+std::string pathProblem(const std::string& path, const std::vector<std::pair<std::string, std::string>>& inputs,
+                        const std::vector<std::string>& resultFiles) {
+  for (const auto& [role, name] : inputs)
+    if (!name.empty() && samePath(path, name))
+      return formatText("File conf.txt: outputFile %s names %s (%s), an input of the run, which the published table "
+                        "would overwrite.\n",
+                        path.c_str(), role.c_str(), name.c_str());
+  for (const std::string& name : resultFiles)
+    if (samePath(path, name))
+      return formatText("File conf.txt: outputFile %s names %s, a result file of the run, which the published table "
+                        "would overwrite.\n",
+                        path.c_str(), name.c_str());
+  const nameKind kind = nameKindOf(path);
+  if (kind == nameKind::folder || (kind == nameKind::symbolicLink && targetKindOf(path) == nameKind::folder))
+    return formatText(
+        "File conf.txt: outputFile %s names a folder; it must name a file, where the published table "
+        "is written.\n",
+        path.c_str());
+  if (kind == nameKind::symbolicLink)
+    return formatText(
+        "File conf.txt: outputFile %s is a symbolic link; the published table is written only as a "
+        "regular file of its own (or straight into a device or FIFO).\n",
+        path.c_str());
+  if (kind != nameKind::absent && kind != nameKind::regularFile)
+    return formatText(
+        "File conf.txt: outputFile %s is %s; the published table is written only as a regular file "
+        "(or straight into a device or FIFO).\n",
+        path.c_str(), nameKind_describe(kind));
   return {};
 }
+}  // namespace
 
+std::string publishedTableProblem(const config& conf, publicationVariant::layout form, int mode,
+                                  const std::vector<std::string>& resultFiles) {
+  const std::vector<std::pair<std::string, std::string>> inputs = {{"the configuration", "conf.txt"},
+                                                                    {"the data file", conf.dataFile},
+                                                                    {"the domain file", conf.domainFile},
+                                                                    {"the generalization file", conf.genFile},
+                                                                    {"the sensitive-set file", conf.senSetFile}};
+  if (stagedResultFile::isDirect(conf.outputFile)) {
+    if (form == publicationVariant::layout::bucketization)
+      return formatText(
+          "File conf.txt: outputFile %s is a device or a FIFO, which can take one table, but mode %d "
+          "publishes two tables (the quasi-identifier table and the sensitive table).\n",
+          conf.outputFile.c_str(), mode);
+    return {};
+  }
+  std::string problem = pathProblem(conf.outputFile, inputs, resultFiles);
+  if (problem.empty() && form == publicationVariant::layout::bucketization) {
+    const std::string sensitive = sensitiveTablePath(conf.outputFile);
+    if (stagedResultFile::isDirect(sensitive))
+      return formatText(
+          "File conf.txt: the sensitive table's path %s is a device or a FIFO; the published tables "
+          "are written only as regular files of their own there.\n",
+          sensitive.c_str());
+    problem = pathProblem(sensitive, inputs, resultFiles);
+  }
+  return problem;
+}
+
+namespace {
 // The code a member publishes: its distorted copy, or its true code (from the
 // saved codes when given). A group whose copies are absent publishes its true codes.
 struct sensitiveSource {
@@ -127,14 +181,6 @@ void writePublishedTable(const config& conf, const dataSet& data, const equivale
                          const publicationVariant& variant, const publicationSnapshot& saved) {
   if (!variant.write) return;
   const bool twoTables = variant.form == publicationVariant::layout::bucketization;
-  for (const std::string& path : {conf.outputFile, twoTables ? sensitiveTablePath(conf.outputFile) : conf.outputFile}) {
-    const std::string other = clash(conf, path);
-    if (!other.empty()) {
-      std::fprintf(stderr, "microanon: outputFile %s would overwrite %s; the published table is not written\n",
-                   path.c_str(), other.c_str());
-      return;
-    }
-  }
   const sensitiveSource source{data, saved.sensitiveCodes, variant.distortedValues};
   long long rows = 0;
   for (const equivalenceTuple& g : groups.eqTuple) rows += g.noOfMember();

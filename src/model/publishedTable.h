@@ -37,16 +37,22 @@ struct publicationVariant {
 // or appended when the name has none: out/release.csv -> out/release-sensitive.csv.
 std::string sensitiveTablePath(const std::string& outputFile);
 
+// Empty when a release of `form` can be written to conf.outputFile (and the
+// sensitive table beside it); otherwise the message line for the start-up
+// check: a path that names a file the run reads (conf.txt, the data, domain,
+// generalization or sensitive-set file) or one of `resultFiles`, a folder, a
+// symbolic link to anything but a device or FIFO, or a device or FIFO for a
+// release of two tables.
+std::string publishedTableProblem(const config& conf, publicationVariant::layout form, int mode,
+                                  const std::vector<std::string>& resultFiles);
+
 // The labelled form of a published table beside it: "-labelled" inserted as
 // sensitiveTablePath inserts "-sensitive": output.txt -> output-labelled.txt.
 std::string labelledTablePath(const std::string& tablePath);
 
 // Writes the release to conf.outputFile (and the sensitive table beside it),
-// each under a temporary name renamed into place when complete. A path that
-// names a file the run reads (conf.txt, the data, domain, generalization or
-// sensitive-set file) or one of the harness's own result files is never
-// overwritten: the table is then not written, with one warning line on
-// standard error.
+// each under a temporary name renamed into place when complete, or straight
+// into a device or FIFO (publishedTableProblem has been asked at start-up).
 // What a frame saved before it changed the groups or the data set.
 struct publicationSnapshot {
   // Every tuple's sensitive code before a recoding of the data set.

@@ -1,10 +1,14 @@
 #include "modes/entry.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <optional>
 #include <sstream>
 
 #include "linkage/orderedPool.h"
@@ -17,11 +21,16 @@
 #include "modes/registry.h"
 #include "modes/resultsJson.h"
 #include "modes/study.h"
+#include "services/memoryLimits.h"
 #include "services/random.h"
+#include "services/runLock.h"
 #include "services/runtime.h"
+#include "services/safeFiles.h"
 #include "services/sha256.h"
+#include "services/signals.h"
 #include "services/stagedResultFile.h"
 #include "services/textFormat.h"
+#include "setup/codebookFingerprint.h"
 #include "setup/config.h"
 #include "setup/readData.h"
 #include "setup/readGen.h"
@@ -48,10 +57,11 @@ void checkShardSetting(const modeInfo& info, const config& conf, runOptions& opt
       static_cast<double>(conf.delta), conf.ruleConfidence, conf.supportConfidence);
   for (int a : conf.senAttrList) settings += formatText(" %d", a);
   settings += formatText(
-      " closed-form %d budget %lld omit-member-lines %d compress %d risk %a measures %d quiet %d seed %lld seeded %d",
+      " closed-form %d budget %lld omit-member-lines %d compress %d risk %a measures %d quiet %d seed %lld seeded %d "
+      "complete-solve %d",
       options.closedForm ? 1 : 0, options.linkageBudget, options.omitMemberLines ? 1 : 0,
       options.compressViolations ? 1 : 0, options.riskThreshold, options.printMeasures ? 1 : 0, options.quiet ? 1 : 0,
-      static_cast<long long>(options.seed), options.seeded ? 1 : 0);
+      static_cast<long long>(options.seed), options.seeded ? 1 : 0, options.completeSolve ? 1 : 0);
   for (const std::string& model : options.privacyModels) settings += " model " + model;
   options.inputDigest = shardFile_digest({conf.dataFile, conf.domainFile, conf.genFile, conf.senSetFile}, settings);
   if (!options.isMerge()) return;
@@ -164,9 +174,12 @@ int writeConfFolder(const study& s, const importedTable& imported, const std::st
     for (const fs::path& t : temporaries) fs::remove(t, ignored);
   };
   for (const auto& [name, content] : files) {
-    const fs::path temporary = fs::path(dir) / ("." + name + ".partial");
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f) temporaries.push_back(temporary);
+    // A fresh name of its own, created exclusively: never a file or link that was there.
+    std::string temporary;
+    const int fd = createTemporaryBeside((fs::path(dir) / ("." + name)).string(), temporary);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f && fd >= 0) close(fd);
+    if (fd >= 0) temporaries.push_back(temporary);
     const bool written = f && std::fwrite(content.data(), 1, content.size(), f) == content.size();
     if (!f || std::fclose(f) != 0 || !written) {
       removeTemporaries();
@@ -214,17 +227,17 @@ void writeLabelledTables(const config& conf, const importedTable& imported) {
   for (const std::string& coded : {conf.outputFile, sensitiveTablePath(conf.outputFile)}) {
     if (!isResultFile(coded)) continue;
     std::string labelled, error;
-    if (!labelPublishedTable(imported, fileContent(coded), coded, labelled, error))
-      fatalMessage("%s\n", error.c_str());
+    if (!labelPublishedTable(imported, fileContent(coded), coded, labelled, error)) fatalMessage("%s\n", error.c_str());
     stagedResultFile out(labelledTablePath(coded));
     std::fputs(labelled.c_str(), out.stream());
     out.commit();
   }
 }
 
-}  // namespace
+// What the run is doing, for the line of a run that runs out of memory.
+const char* g_doing = "reading the inputs";
 
-int entry_main(int argc, const char* const* argv) {
+int runEntry(int argc, const char* const* argv) {
   const moment start;
   commandLine line;
   const int status = parseCommandLine(argc, argv, line);
@@ -262,9 +275,9 @@ int entry_main(int argc, const char* const* argv) {
     return 0;
   }
   if (!info->available()) {
-    printFatalLine(formatText("Mode %d (%s) is not available in this version of microanon.\n", info->mode,
-                              info->description)
-                       .c_str());
+    printFatalLine(
+        formatText("Mode %d (%s) is not available in this version of microanon.\n", info->mode, info->description)
+            .c_str());
     return 1;
   }
   const inputCheck checked = checkModeInputs(*info, conf, data, tables);
@@ -272,17 +285,24 @@ int entry_main(int argc, const char* const* argv) {
   if (isStudy) {
     stopUnless(studyCrossCheck(s, data, info->needs.l));
     if (info->needs.sensitiveSets && conf.senSetFile.empty())
-      fatalMessage("File %s: key senSetFile is missing in [data]; mode %d reads the sensitive sets.\n",
-                   s.path.c_str(), conf.mode);
+      fatalMessage("File %s: key senSetFile is missing in [data]; mode %d reads the sensitive sets.\n", s.path.c_str(),
+                   conf.mode);
   }
   const std::string optionProblem = checkModeOptions(*info, line.options, conf, data, tables);
   stopUnless(optionProblem);
   if (line.options.isShard() || line.options.isMerge()) checkShardSetting(*info, conf, line.options);
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
-  for (const std::string& warning : {sensitiveRangeWarning(conf, data), modeWarning(conf, data, checked.sampleThreshold)})
+  for (const std::string& warning :
+       {sensitiveRangeWarning(conf, data), modeWarning(conf, data, checked.sampleThreshold)})
     if (!warning.empty()) std::fputs(warning.c_str(), stderr);
   if (!announce) return writeConfFolder(s, imported, line.writeConf);
+  // One run per folder: from here on the names of the folder are this run's.
+  stopUnless(acquireRunLock(conf.mode));
+  stopUnless(resultNamesProblem(*info, conf, line.options));
+  std::string fingerprintWarning;
+  const std::optional<codebookFingerprint> codebook = readCodebookFingerprint(conf, fingerprintWarning);
+  if (!fingerprintWarning.empty()) std::fputs(fingerprintWarning.c_str(), stderr);
 
   // Which files this run read, by their content.
   runProvenance provenance;
@@ -299,8 +319,8 @@ int entry_main(int argc, const char* const* argv) {
   }
   if (!s.labelled && info->needs.sensitiveSets) inputs.push_back(conf.senSetFile);
   for (const std::string& path : inputs)
-    if (std::none_of(provenance.inputs.begin(), provenance.inputs.end(), [&](const auto& p) { return p.first == path; }))
-    {
+    if (std::none_of(provenance.inputs.begin(), provenance.inputs.end(),
+                     [&](const auto& p) { return p.first == path; })) {
       std::string hex, error;
       if (!sha256_ofFile(path, hex, error)) fatalMessage("File %s cannot be read: %s.\n", path.c_str(), error.c_str());
       provenance.inputs.emplace_back(path, hex);
@@ -315,12 +335,29 @@ int entry_main(int argc, const char* const* argv) {
   runContext context{data, conf, tables, sensitiveSets};
   context.options = line.options;
   context.sampleThreshold = checked.sampleThreshold.value_or(0);
+  static char doing[64];
+  std::snprintf(doing, sizeof doing, "running mode %d", conf.mode);
+  g_doing = doing;
   runMode(*info, context);
   if (s.labelled) writeLabelledTables(asRead, imported);
   const moment finished;
   provenance.phases = {phaseBetween("inputs", start, inputsRead), phaseBetween("run", inputsRead, finished),
                        phaseBetween("total", start, finished)};
+  g_doing = "writing results.json";
   // A shard's results are the merge's.
-  if (!line.options.isShard()) writeResultsFile(asRead, checked.sampleThreshold, provenance);
+  if (!line.options.isShard()) writeResultsFile(asRead, checked.sampleThreshold, provenance, codebook);
+  finishRun();
   return 0;
+}
+
+}  // namespace
+
+int entry_main(int argc, const char* const* argv) {
+  installSignalHandling();
+  installCheckedStandardOutput();
+  try {
+    return runEntry(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fatalMessage("%s", memoryLimits_outOfMemoryLine(g_doing));
+  }
 }

@@ -29,9 +29,17 @@ struct modeNeeds {
 // message line to print.
 using modeCheck = std::string (*)(const config&, const dataSet&, const std::vector<genHierarchy>&);
 
+// What a mode publishes as its release (see publishedTable.h).
+enum class releaseForm { none, bucketization, generalization };
+
 struct modeInfo {
   int mode = 0;
   const char* description = "";
+  // The result files the mode writes in the working folder besides
+  // results.json and its release ("violate.txt" stands for the listing, which
+  // --compress-violations writes as "violate.txt.gz").
+  std::vector<const char*> files;
+  releaseForm release = releaseForm::none;
   modeNeeds needs;
   modeCheck check = nullptr;
   // How the mode runs: a driver of its own, or the violation run with this
@@ -86,6 +94,15 @@ std::string sensitiveRangeWarning(const config& conf, const dataSet& data);
 std::string runModeList();
 // The numbers of the dispatched linkage modes, "30, 51, ...".
 std::string linkageModeList();
+
+// Every result file a run of the mode writes in the working folder, the
+// release aside.
+std::vector<std::string> modeResultFiles(const modeInfo& info, const runOptions& options);
+
+// Empty when every name the mode writes can take its result (nothing there,
+// or a regular file the run replaces) and the release can be written where
+// outputFile says; otherwise the message line for the start-up check.
+std::string resultNamesProblem(const modeInfo& info, const config& conf, const runOptions& options);
 
 // Runs an available mode on checked inputs.
 void runMode(const modeInfo& info, runContext& context);

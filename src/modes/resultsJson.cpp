@@ -46,12 +46,34 @@ nlohmann::ordered_json configurationObject(const config& c) {
 }
 
 // The JSON value of a figure; a NaN or infinity (0/0 credibility) is null.
+nlohmann::ordered_json measureJson(double d) { return std::isfinite(d) ? nlohmann::ordered_json(d) : nullptr; }
+
+nlohmann::ordered_json fieldJson(const figureField& v) {
+  if (const long long* n = std::get_if<long long>(&v)) return *n;
+  if (const double* d = std::get_if<double>(&v)) return measureJson(*d);
+  if (const bool* b = std::get_if<bool>(&v)) return *b;
+  if (const std::vector<double>* list = std::get_if<std::vector<double>>(&v)) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (double d : *list) array.push_back(measureJson(d));
+    return array;
+  }
+  return std::get<std::string>(v);
+}
+
 nlohmann::ordered_json figureJson(const figureValue& v) {
   if (const long long* n = std::get_if<long long>(&v)) return *n;
-  if (const double* d = std::get_if<double>(&v)) return std::isfinite(*d) ? nlohmann::ordered_json(*d) : nullptr;
+  if (const double* d = std::get_if<double>(&v)) return measureJson(*d);
   if (const std::string* text = std::get_if<std::string>(&v)) return *text;
   if (const std::vector<long long>* list = std::get_if<std::vector<long long>>(&v)) return *list;
-  return std::get<std::vector<std::string>>(v);
+  if (const std::vector<std::string>* list = std::get_if<std::vector<std::string>>(&v)) return *list;
+  const figureList& list = std::get<figureList>(v);
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const figureEntry& entry : list) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& [name, field] : entry) object[name] = fieldJson(field);
+    array.push_back(std::move(object));
+  }
+  return array;
 }
 
 void place(nlohmann::ordered_json& root, const std::string& name, nlohmann::ordered_json value) {
@@ -100,7 +122,8 @@ nlohmann::ordered_json provenanceObject(const runProvenance& p) {
 }
 }  // namespace
 
-void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold, const runProvenance& provenance) {
+void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold, const runProvenance& provenance,
+                      const std::optional<codebookFingerprint>& codebook) {
   nlohmann::ordered_json root;
   root["microanon_version"] = MICROANON_VERSION;
   root["mode"] = asRead.mode;
@@ -110,6 +133,7 @@ void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold, 
   for (const auto& [name, value] : recordedFigures()) place(figures, name, figureJson(value));
   root["figures"] = figures;
   root["provenance"] = provenanceObject(provenance);
+  if (codebook) root["provenance"]["codebook"] = {{"fingerprint_file", codebook->file}, {"sha256", codebook->sha256}};
 
   stagedResultFile file("results.json");
   const std::string text = root.dump(2) + "\n";
@@ -120,6 +144,7 @@ void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold, 
 #else
 
 // Built without the JSON library: no results.json.
-void writeResultsFile(const config&, std::optional<int>, const runProvenance&) {}
+void writeResultsFile(const config&, std::optional<int>, const runProvenance&,
+                      const std::optional<codebookFingerprint>&) {}
 
 #endif

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "setup/codebookFingerprint.h"
 #include "setup/config.h"
 #include "setup/runOptions.h"
 
@@ -30,9 +31,12 @@ struct runProvenance {
 // results.json in the working folder, written at the end of a run that
 // finished: the version, the mode, the configuration as read (before any
 // frame changes it), the sample threshold of the signatures (for a mode that
-// builds them) and every figure the frames recorded (src/services/figures.h),
+// builds them), every figure the frames recorded (src/services/figures.h),
 // dotted names as nested objects, and the run's provenance with the facts
-// recorded about its course (recordRunFact). Written under a temporary name and renamed,
+// recorded about its course (recordRunFact) and the fingerprint of the
+// codebook that coded the data, when the import left one beside the data file
+// ("provenance.codebook": {"fingerprint_file", "sha256"}). Written under a temporary name and renamed,
 // like the published table; a run that stops on an error writes none. A
 // build without the JSON library writes none at all.
-void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold, const runProvenance& provenance);
+void writeResultsFile(const config& asRead, std::optional<int> sampleThreshold, const runProvenance& provenance,
+                      const std::optional<codebookFingerprint>& codebook = std::nullopt);

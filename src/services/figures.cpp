@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 std::vector<std::pair<std::string, figureValue>>& figures() {
@@ -46,6 +47,7 @@ void recordMeasure(const std::string& name, float value) {
 void recordText(const std::string& name, const std::string& value) { record(name, value); }
 void recordCountList(const std::string& name, const std::vector<long long>& values) { record(name, values); }
 void recordTextList(const std::string& name, const std::vector<std::string>& values) { record(name, values); }
+void recordList(const std::string& name, figureList value) { record(name, std::move(value)); }
 
 const std::vector<std::pair<std::string, figureValue>>& recordedFigures() { return figures(); }
 

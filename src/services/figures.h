@@ -9,7 +9,13 @@
 // them, for the machine-readable results the run writes at its end. A name
 // may hold dots ("times.total.user"), which the results file turns into
 // nested objects. Recording a name again replaces its value in place.
-using figureValue = std::variant<long long, double, std::string, std::vector<long long>, std::vector<std::string>>;
+// A list figure holds entries of named fields: counts, measures, texts,
+// flags and lists of measures (a point).
+using figureField = std::variant<long long, double, std::string, bool, std::vector<double>>;
+using figureEntry = std::vector<std::pair<std::string, figureField>>;
+using figureList = std::vector<figureEntry>;
+using figureValue =
+    std::variant<long long, double, std::string, std::vector<long long>, std::vector<std::string>, figureList>;
 
 void recordCount(const std::string& name, long long value);
 void recordMeasure(const std::string& name, double value);
@@ -20,6 +26,7 @@ void recordText(const std::string& name, const std::string& value);
 // Lists (written as JSON arrays).
 void recordCountList(const std::string& name, const std::vector<long long>& values);
 void recordTextList(const std::string& name, const std::vector<std::string>& values);
+void recordList(const std::string& name, figureList value);
 
 // The shortest decimal that reads back as the float, as a double.
 double shortestDecimal(float value);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -33,22 +34,31 @@ struct gzipMember {
   }
 };
 
+// The stream's write function. On failure it returns 0, never a negative
+// count: the C library adds what this function returns to its own counts, and
+// a negative value makes it copy from beyond the caller's data. The stream is
+// then marked in error, and every later write and the close fail as well.
 ssize_t gzipWrite(void* cookie, const char* data, size_t size) {
   gzipMember& m = *static_cast<gzipMember*>(cookie);
-  if (m.failed) return -1;
+  if (m.failed) return 0;
   if (size == 0) return 0;
   if (!m.started) {
     if (deflateInit2(&m.z, m.level, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       m.failed = true;
-      return -1;
+      return 0;
     }
     m.started = true;
   }
-  m.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  m.z.avail_in = static_cast<uInt>(size);
-  if (!m.pump(Z_NO_FLUSH)) {
-    m.failed = true;
-    return -1;
+  // zlib counts its input in 32 bits: a larger write goes in parts.
+  for (size_t done = 0; done < size;) {
+    const size_t part = std::min(size - done, size_t{1} << 30);
+    m.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + done));
+    m.z.avail_in = static_cast<uInt>(part);
+    if (!m.pump(Z_NO_FLUSH)) {
+      m.failed = true;
+      return 0;
+    }
+    done += part;
   }
   return static_cast<ssize_t>(size);
 }
@@ -77,35 +87,57 @@ FILE* openGzipMember(FILE* target, int level) {
   return stream;
 }
 
-bool gunzipTo(const char* data, std::size_t size, FILE* to) {
-  if (size == 0) return true;
+struct gzipInflater::state {
   z_stream z{};
-  if (inflateInit2(&z, kGzipWindowBits) != Z_OK) return false;
-  std::unique_ptr<unsigned char[]> out(new unsigned char[kChunk]);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  bool started = false;
+  bool ok = true;
+  bool ended = true;  // no member begun, or the last one complete
+  unsigned char out[kChunk];
+};
+
+gzipInflater::gzipInflater(FILE* to) : to_(to), state_(std::make_unique<state>()) {}
+
+gzipInflater::~gzipInflater() {
+  if (state_->started) inflateEnd(&state_->z);
+}
+
+bool gzipInflater::feed(const char* data, std::size_t size) {
+  state& st = *state_;
+  if (!st.ok || size == 0) return st.ok;
+  if (!st.started) {
+    if (inflateInit2(&st.z, kGzipWindowBits) != Z_OK) return st.ok = false;
+    st.started = true;
+  }
   std::size_t left = size;
-  bool ok = true, ended = false;
-  while (ok) {
-    if (z.avail_in == 0) {
+  st.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  st.z.avail_in = 0;
+  while (st.ok) {
+    if (st.z.avail_in == 0) {
       if (left == 0) break;
-      const std::size_t take = left < (std::size_t{1} << 30) ? left : (std::size_t{1} << 30);
-      z.avail_in = static_cast<uInt>(take);
+      const std::size_t take = std::min(left, std::size_t{1} << 30);
+      st.z.avail_in = static_cast<uInt>(take);
       left -= take;
     }
-    z.next_out = out.get();
-    z.avail_out = kChunk;
-    const int status = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = kChunk - z.avail_out;
-    if (produced > 0 && std::fwrite(out.get(), 1, produced, to) != produced) ok = false;
+    st.z.next_out = st.out;
+    st.z.avail_out = kChunk;
+    const int status = inflate(&st.z, Z_NO_FLUSH);
+    const std::size_t produced = kChunk - st.z.avail_out;
+    if (produced > 0 && std::fwrite(st.out, 1, produced, to_) != produced) st.ok = false;
     if (status == Z_STREAM_END) {
-      ended = true;
-      if (z.avail_in == 0 && left == 0) break;
-      ok = ok && inflateReset(&z) == Z_OK;  // the next member starts right after this one
-      ended = false;
-    } else if (status != Z_OK) {
-      ok = false;
+      st.ended = true;
+      st.ok = st.ok && inflateReset(&st.z) == Z_OK;  // the next member starts right after this one
+    } else if (status == Z_OK) {
+      st.ended = false;  // inside a member until its end is seen
+    } else {
+      st.ok = false;
     }
   }
-  inflateEnd(&z);
-  return ok && ended;
+  return st.ok;
+}
+
+bool gzipInflater::finish() { return state_->ok && state_->ended; }
+
+bool gunzipTo(const char* data, std::size_t size, FILE* to) {
+  gzipInflater inflater(to);
+  return inflater.feed(data, size) && inflater.finish();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 // A write-only stream that compresses what is written to it and passes the
 // compressed bytes on to `target` (a file or an in-memory stream), as one
@@ -17,3 +18,20 @@ FILE* openGzipMember(FILE* target, int level = -1);
 // Decompresses gzip data of one or more members and writes the result to
 // `to`; false when the data are not complete gzip members.
 bool gunzipTo(const char* data, std::size_t size, FILE* to);
+
+// The same for data that arrive in parts: feed() each part in order, then
+// finish() says whether they were complete gzip members and all went out.
+class gzipInflater {
+ public:
+  explicit gzipInflater(FILE* to);
+  ~gzipInflater();
+  gzipInflater(const gzipInflater&) = delete;
+  gzipInflater& operator=(const gzipInflater&) = delete;
+  bool feed(const char* data, std::size_t size);
+  bool finish();
+
+ private:
+  struct state;
+  FILE* to_;
+  std::unique_ptr<state> state_;
+};

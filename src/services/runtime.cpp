@@ -1,8 +1,8 @@
 #include "services/runtime.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,108 +13,106 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "services/figures.h"
 #include "services/progress.h"
+#include "services/runEnding.h"
+#include "services/safeFiles.h"
 
 namespace {
 
-// Standard error is the same open file as the report stream, standard output
-// (both on one terminal, or 2>&1 into one log): a fatal message then appears
-// once.
-bool stderrIsReport(FILE* report) {
-  struct stat out {}, err {};
-  if (fstat(fileno(report), &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
-  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
-}
-
 // The names of the result files this run has created, as C strings in static
-// storage, so that the interrupt handler can remove them without allocating.
-// A name is complete before the count covers it (release store, acquire load).
+// storage, so that a crash handler can remove them without allocating. A name
+// is complete before the count covers it (release store, acquire load).
 constexpr int kMaxResultFiles = 64;
 constexpr size_t kMaxResultName = PATH_MAX;
 char g_resultNames[kMaxResultFiles][kMaxResultName];
 std::atomic<int> g_resultCount{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler reads the count");
+static_assert(std::atomic<int>::is_always_lock_free, "the crash handler reads the count");
 
-// Set once the run stops on a fatal error: from then on nothing is written to
-// the result files any more (they are being removed), and no second error is
-// reported while the process ends.
-volatile std::sig_atomic_t g_stopping = 0;
+// Held while a name is recorded and its file created, and taken for good by
+// the thread that ends the run before it removes the files: no result file
+// can then appear after the removal.
+std::mutex g_registry;
 
-// The report stream of a quiet run (null: standard output).
-FILE* g_reportStream = nullptr;
+// The folder's lock file, held for the run (see runLock.h).
+char g_lockPath[kMaxResultName];
+std::atomic<int> g_lockFd{-1};
 
-void removeResultFiles() {
+// Set by the first thread that ends the run on a failure or a signal.
+std::atomic<bool> g_ending{false};
+// Standard output has failed: messages go to standard error from then on.
+std::atomic<bool> g_stdoutBroken{false};
+
+void unlinkResultNames() {
   const int n = g_resultCount.load(std::memory_order_acquire);
   for (int i = 0; i < n; ++i) unlink(g_resultNames[i]);
 }
 
-// SIGINT and SIGTERM: remove this run's result files, then end by the same
-// signal with its default action, so that the parent sees the signal (a shell
-// reports 128 + its number). Only async-signal-safe calls: unlink, signal, raise.
-extern "C" void onInterrupt(int sig) {
-  removeResultFiles();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);  // blocked while the handler runs; delivered when it returns
+void unlinkLockFile() {
+  const int fd = g_lockFd.exchange(-1);
+  if (fd < 0) return;
+  unlink(g_lockPath);  // before the lock goes with the descriptor
+  close(fd);
 }
 
-sigset_t interruptSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
+// A thread that finds the end already claimed waits for the process to end:
+// the claiming thread removes the files and exits.
+[[noreturn]] void waitForTheEnd() {
+  for (;;) pause();
 }
 
-// Installed when the first result file is created; before that an interrupt
-// has nothing to remove. A signal that was ignored when the run started (a
-// job started in the background of a non-interactive shell) stays ignored.
-void installInterruptHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int sig : {SIGINT, SIGTERM}) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, nullptr);
-  }
-}
-
-// Records a name among the run's result files; false when it is already
-// recorded. A name that does not fit the table ends the run before any file of
-// that name is touched.
-bool recordResultName(const char* name) {
-  const int n = g_resultCount.load(std::memory_order_relaxed);
-  for (int i = 0; i < n; ++i)
-    if (std::strcmp(g_resultNames[i], name) == 0) return false;
-  if (n == kMaxResultFiles || std::strlen(name) >= kMaxResultName) fatalMessage("File %s cannot be opened!\n", name);
-  std::strcpy(g_resultNames[n], name);
-  g_resultCount.store(n + 1, std::memory_order_release);
-  return true;
+[[noreturn]] void endWithStatus1() {
+  runEnding_removeFilesForGood();
+  std::fflush(stderr);
+  _exit(1);
 }
 
 // Ends the run on a failed write or close of a result file: one line naming
 // the file and the system's reason, the result files removed, status 1. Called
-// from inside the stream's write, so it ends the process with _exit rather
-// than flushing the result streams once more.
+// from inside the stream's write (on whatever thread wrote), so it ends the
+// process with _exit rather than flushing the result streams once more.
 [[noreturn]] void writeFailed(const char* name, int error) {
-  sigset_t set = interruptSignals();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  g_stopping = 1;
-  printFatalLine(("File " + std::string(name) + " cannot be written: " + std::strerror(error) + ".\n").c_str());
-  removeResultFiles();
-  std::fflush(stdout);
-  if (g_reportStream) std::fflush(g_reportStream);
-  _exit(1);
+  if (!runEnding_claim()) waitForTheEnd();
+  char line[kMaxResultName + 128];
+  std::snprintf(line, sizeof line, "File %s cannot be written: %s.\n", name, std::strerror(error));
+  runEnding_reportLine(line);
+  endWithStatus1();
+}
+
+// The report stream of a quiet run (null: standard output).
+FILE* g_reportStream = nullptr;
+
+// The descriptors of checked standard output and of a quiet run's report stream.
+int g_standardOutput = STDOUT_FILENO;
+int g_reportDescriptor = -1;
+
+// Standard output cannot be written (a closed pipe, a full disk): the run
+// cannot report, so it ends as on any failed write, its line on standard error.
+// The cookie is the descriptor written to.
+ssize_t standardOutputWrite(void* cookie, const char* buffer, size_t size) {
+  const int fd = *static_cast<const int*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      g_stdoutBroken = true;
+      // Ending already, or about to: nothing more reaches standard output.
+      // (Waiting here would hold the stream that the ending thread flushes.)
+      if (!runEnding_claim()) return 0;
+      char line[256];
+      std::snprintf(line, sizeof line, "Standard output cannot be written: %s.\n", std::strerror(error));
+      runEnding_reportLine(line, true);
+      endWithStatus1();
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(size);
 }
 
 // A result stream: the C library's buffered stream over our own write and
@@ -122,7 +120,7 @@ bool recordResultName(const char* name) {
 // with its errno, and the bytes written are exactly those of the stream.
 struct resultStream {
   int fd;
-  std::string name;
+  std::string name;  // as messages call it: for a temporary, the path it is renamed to
   FILE* file;
 };
 
@@ -135,7 +133,7 @@ std::vector<std::unique_ptr<resultStream>>& openStreams() {
 
 ssize_t streamWrite(void* cookie, const char* buffer, size_t size) {
   const resultStream& s = *static_cast<resultStream*>(cookie);
-  if (g_stopping) return static_cast<ssize_t>(size);  // the file is being removed
+  if (g_ending) return static_cast<ssize_t>(size);  // the file is being removed
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(s.fd, buffer + done, size - done);
@@ -152,61 +150,233 @@ int streamClose(void* cookie) {
     if (it->get() != cookie) continue;
     const int result = ::close((*it)->fd);
     const int error = errno;
-    if (result != 0 && error != EINTR && !g_stopping) writeFailed((*it)->name.c_str(), error);
+    if (result != 0 && error != EINTR && !g_ending) writeFailed((*it)->name.c_str(), error);
     streams.erase(it);
     break;
   }
   return 0;
 }
 
-// A result stream still open when the program returns is closed here, with
-// the same checks, before the C library's clean-up would flush it unchecked
-// and leave its descriptor to the kernel.
+// A result stream still open when the run ends is closed here, with the same
+// checks, before the C library's clean-up would flush it unchecked and leave
+// its descriptor to the kernel.
 void closeRemainingResultFiles() {
-  while (!g_stopping && !openStreams().empty()) std::fclose(openStreams().back()->file);
+  while (!g_ending && !openStreams().empty()) std::fclose(openStreams().back()->file);
 }
 
-FILE* openStream(const char* name, int flags, const char* mode, const char* failureLine) {
-  sigset_t set = interruptSignals(), previous;
-  // The name is recorded and the file created with interrupts held back, so
-  // that an interrupt removes every file this run has created or replaced,
-  // and no other.
-  sigprocmask(SIG_BLOCK, &set, &previous);
+// Records a name among the run's result files; false when it is already
+// recorded. A name that does not fit the table ends the run before any file of
+// that name is touched. Called with the registry's lock held.
+bool recordResultName(const char* name, std::string& problem) {
+  const int n = g_resultCount.load(std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i)
+    if (std::strcmp(g_resultNames[i], name) == 0) return false;
+  if (n == kMaxResultFiles || std::strlen(name) >= kMaxResultName) {
+    problem = std::string("File ") + name + " cannot be opened!\n";
+    return false;
+  }
+  std::strcpy(g_resultNames[n], name);
+  g_resultCount.store(n + 1, std::memory_order_release);
+  return true;
+}
+
+void forgetLastResultName() {
+  g_resultCount.store(g_resultCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+}
+
+FILE* wrapDescriptor(int fd, const char* name, const char* mode) {
+  auto stream = std::make_unique<resultStream>(resultStream{fd, name, nullptr});
+  FILE* f = fopencookie(stream.get(), mode, cookie_io_functions_t{nullptr, streamWrite, nullptr, streamClose});
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
+  stream->file = f;
+  openStreams().push_back(std::move(stream));
+  return f;
+}
+
+// Why a name cannot take a result file, for the message line: a link, a
+// folder, a FIFO, ... (empty when the open failed for the system's reason).
+std::string notARegularFile(const char* name) {
+  const nameKind kind = nameKindOf(name);
+  if (kind == nameKind::absent || kind == nameKind::regularFile) return {};
+  return std::string("File ") + name + " is " + nameKind_describe(kind) +
+         "; result files are written only as regular files of their own, so it is left as it is.\n";
+}
+
+enum class opening { fresh, append, temporary };
+
+// Opens a result file: recorded among the run's result files before it is
+// created, so that a stop at any moment removes every file this run has
+// created or replaced, and no other. Never follows a link and never opens
+// anything but a regular file; an existing regular file is replaced by a new
+// one, so that any other name it has keeps its content.
+FILE* openStream(const char* name, opening how, const char* failureLine, std::string* temporaryName) {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
     std::atexit(closeRemainingResultFiles);
   }
-  installInterruptHandlers();
-  const bool newName = recordResultName(name);
+  std::string problem;
   FILE* f = nullptr;
-  const int fd = ::open(name, flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    auto stream = std::make_unique<resultStream>(resultStream{fd, name, nullptr});
-    f = fopencookie(stream.get(), mode, cookie_io_functions_t{nullptr, streamWrite, nullptr, streamClose});
-    if (f) {
-      stream->file = f;
-      openStreams().push_back(std::move(stream));
+  {
+    std::lock_guard<std::mutex> lock(g_registry);
+    std::string temporary;
+    int fd = -1;
+    int error = 0;
+    if (how == opening::temporary) {
+      // The fresh name is unknown before it is created: made first, recorded
+      // at once (a stop in between leaves at most an empty NAME.XXXXXX.partial).
+      fd = createTemporaryBeside(name, temporary);
+      error = errno;
+      if (fd >= 0 && !recordResultName(temporary.c_str(), problem) && !problem.empty()) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        fd = -1;
+      }
     } else {
-      ::close(fd);
+      const bool newName = recordResultName(name, problem);
+      if (problem.empty()) {
+        fd = how == opening::fresh ? createFreshFile(name)
+                                   : ::open(name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        error = errno;
+        struct stat st {};
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+          ::close(fd);
+          fd = -1;
+          error = EEXIST;
+        }
+        // Not created: what stands under the name is not this run's.
+        if (fd < 0 && newName) forgetLastResultName();
+      }
     }
-  } else if (newName) {
-    // Not created: a file of that name belongs to someone else.
-    g_resultCount.store(g_resultCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+    if (fd >= 0) {
+      f = wrapDescriptor(fd, name, how == opening::append ? "a" : "w");
+      if (f && temporaryName) *temporaryName = temporary;
+    } else if (problem.empty()) {
+      problem = notARegularFile(name);
+      (void)error;
+    }
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (!f) {
-    if (failureLine) fatalMessage("%s", failureLine);
-    fatalMessage("File %s cannot be opened!\n", name);
+    if (!problem.empty())
+      fatalMessage("%s", problem.c_str());
+    else if (failureLine)
+      fatalMessage("%s", failureLine);
+    else
+      fatalMessage("File %s cannot be opened!\n", name);
   }
   return f;
 }
 
 }  // namespace
 
-FILE* openResultFile(const char* name) { return openStream(name, O_TRUNC, "w", nullptr); }
+bool runEnding_claim() { return !g_ending.exchange(true); }
 
-FILE* openResultFile(const char* name, const char* failureLine) { return openStream(name, O_TRUNC, "w", failureLine); }
+bool runEnding_claimed() { return g_ending.load(); }
+
+void runEnding_removeFilesForGood() {
+  g_registry.lock();  // never released: the process ends
+  unlinkResultNames();
+  unlinkLockFile();
+}
+
+void runEnding_removeFilesFromHandler() {
+  unlinkResultNames();
+  const int fd = g_lockFd.load();
+  if (fd >= 0) unlink(g_lockPath);
+}
+
+namespace {
+// Standard error is the same open file as the report stream (both on one
+// terminal, or 2>&1 into one log): a fatal message then appears once.
+bool stderrIsReport() {
+  const int report = g_reportStream ? g_reportDescriptor : g_standardOutput;
+  struct stat out {
+  }, err{};
+  if (fstat(report, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+}  // namespace
+
+void runEnding_reportLine(const char* line, bool stdoutLocked) {
+  FILE* const report = reportStream();
+  if (!g_stdoutBroken) {
+    if (!stdoutLocked) flockfile(report);
+    // What the run printed before, so that a log ends with the reason (in a
+    // quiet run standard output goes to the null device).
+    if (report != stdout) std::fflush(stdout);
+    fflush_unlocked(report);
+    if (!g_stdoutBroken) {
+      fputs_unlocked(line, report);
+      fflush_unlocked(report);
+    }
+    if (!stdoutLocked) funlockfile(report);
+  }
+  if (g_stdoutBroken || !stderrIsReport()) {
+    const ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
+    (void)ignored;
+  }
+}
+
+void printFatalLine(const char* text) { runEnding_reportLine(text); }
+
+bool isResultFile(const std::string& name) {
+  const int n = g_resultCount.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i)
+    if (name == g_resultNames[i]) return true;
+  return false;
+}
+
+bool runEnding_standardOutputBroken() { return g_stdoutBroken; }
+
+void runEnding_adoptLockFile(const char* path, int fd) {
+  std::snprintf(g_lockPath, sizeof g_lockPath, "%s", path);
+  g_lockFd.store(fd);
+}
+
+void runEnding_releaseLockFile() { unlinkLockFile(); }
+
+void installCheckedStandardOutput() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::fflush(stdout);
+  FILE* checked =
+      fopencookie(&g_standardOutput, "w", cookie_io_functions_t{nullptr, standardOutputWrite, nullptr, nullptr});
+  if (!checked) return;  // no memory for a stream: standard output stays unchecked
+  // Buffered as the C library buffers standard output: by line on a terminal.
+  if (isatty(STDOUT_FILENO) == 1)
+    std::setvbuf(checked, nullptr, _IOLBF, BUFSIZ);
+  else
+    std::setvbuf(checked, nullptr, _IOFBF, BUFSIZ);
+  stdout = checked;
+}
+
+FILE* openResultFile(const char* name) { return openStream(name, opening::fresh, nullptr, nullptr); }
+
+FILE* openResultFile(const char* name, const char* failureLine) {
+  return openStream(name, opening::fresh, failureLine, nullptr);
+}
+
+FILE* openTemporaryResultFile(const std::string& path, std::string& temporaryName, const char* failureLine) {
+  return openStream(path.c_str(), opening::temporary, failureLine, &temporaryName);
+}
+
+FILE* openDeviceResultFile(const std::string& path) {
+  // Opening is what the run is asked to do here (a FIFO waits for its reader).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) fatalMessage("File %s cannot be opened!\n", path.c_str());
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    ::close(fd);
+    fatalMessage("File %s cannot be opened!\n", path.c_str());
+  }
+  FILE* f = wrapDescriptor(fd, path.c_str(), "w");
+  if (!f) fatalMessage("File %s cannot be opened!\n", path.c_str());
+  return f;
+}
 
 void closeResultFile(FILE* file) {
   // fclose writes what is buffered (a failure ends the run in streamWrite) and
@@ -216,31 +386,31 @@ void closeResultFile(FILE* file) {
 
 FILE* reopenResultFileForAppend(FILE* open, const char* name) {
   closeResultFile(open);
-  return openStream(name, O_APPEND, "a", nullptr);
+  return openStream(name, opening::append, nullptr, nullptr);
 }
 
 void registerResultFile(const std::string& name) {
-  sigset_t set = interruptSignals(), previous;
-  sigprocmask(SIG_BLOCK, &set, &previous);
-  installInterruptHandlers();
-  recordResultName(name.c_str());
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  std::string problem;
+  {
+    std::lock_guard<std::mutex> lock(g_registry);
+    recordResultName(name.c_str(), problem);
+  }
+  if (!problem.empty()) fatalMessage("%s", problem.c_str());
 }
 
-bool isResultFile(const std::string& name) {
-  const int n = g_resultCount.load(std::memory_order_acquire);
-  for (int i = 0; i < n; ++i)
-    if (name == g_resultNames[i]) return true;
-  return false;
-}
+std::string resultNameProblem(const std::string& name) { return notARegularFile(name.c_str()); }
 
-void fatalExit() {
-  sigset_t set = interruptSignals();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  g_stopping = 1;
-  removeResultFiles();
+void finishRun() {
+  closeRemainingResultFiles();
+  // Standard output is part of the result: a failure to write it now still
+  // removes the files (standardOutputWrite).
   std::fflush(stdout);
-  std::exit(1);
+  if (g_reportStream) std::fflush(g_reportStream);
+  {
+    std::lock_guard<std::mutex> lock(g_registry);
+    g_resultCount.store(0, std::memory_order_release);  // the results stand
+  }
+  runEnding_releaseLockFile();
 }
 
 FILE* reportStream() { return g_reportStream ? g_reportStream : stdout; }
@@ -248,13 +418,16 @@ FILE* reportStream() { return g_reportStream ? g_reportStream : stdout; }
 void beginQuietOutput() {
   if (g_reportStream) return;
   std::fflush(stdout);
-  const int report = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  g_reportDescriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  FILE* stream = report >= 0 && null >= 0 ? fdopen(report, "w") : nullptr;
+  FILE* stream =
+      g_reportDescriptor >= 0 && null >= 0
+          ? fopencookie(&g_reportDescriptor, "w", cookie_io_functions_t{nullptr, standardOutputWrite, nullptr, nullptr})
+          : nullptr;
   if (!stream || dup2(null, STDOUT_FILENO) < 0) {
     const int error = errno;
     if (stream) std::fclose(stream);
-    else if (report >= 0) close(report);
+    if (g_reportDescriptor >= 0) close(g_reportDescriptor);
     if (null >= 0) close(null);
     std::fprintf(stderr, "microanon: --quiet: standard output cannot be silenced (%s); it stays complete.\n",
                  std::strerror(error));
@@ -262,32 +435,29 @@ void beginQuietOutput() {
   }
   close(null);
   // A terminal sees each summary line as it comes, as it would on standard output.
-  if (isatty(report) == 1) setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
+  std::setvbuf(stream, nullptr, isatty(g_reportDescriptor) == 1 ? _IOLBF : _IOFBF, BUFSIZ);
   g_reportStream = stream;
 }
 
-void printFatalLine(const char* text) {
-  FILE* report = reportStream();
-  std::fputs(text, report);
-  if (stderrIsReport(report)) return;
-  std::fflush(report);
-  std::fputs(text, stderr);
+void fatalExit() {
+  if (!runEnding_claim()) waitForTheEnd();
+  runEnding_reportLine("");
+  endWithStatus1();
 }
 
 void fatalMessage(const char* format, ...) {
+  if (!runEnding_claim()) waitForTheEnd();
   // A quiet run may show the live progress line on the terminal its message goes to.
   if (g_reportStream) runProgress().clear();
+  // Formatted without allocating: the stop may be for want of memory.
+  static char line[16384];
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int size = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  const int n = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  printFatalLine(text.c_str());
-  fatalExit();
+  if (n >= static_cast<int>(sizeof line)) std::memcpy(line + sizeof line - 5, "...\n", 5);
+  runEnding_reportLine(line);
+  endWithStatus1();
 }
 
 timeSnapshot takeSnapshot() {

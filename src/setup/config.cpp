@@ -67,6 +67,7 @@ class configParser {
   }
 
   const std::string& error() const { return error_; }
+  const std::string& lastToken() const { return reader_.lastToken(); }
   const configSource& source() const { return source_; }
 
  private:
@@ -132,7 +133,9 @@ readResult<config> parseConfig(const std::string& text, const std::string& name)
   if (!p.readInt("noOfQuery", c.noOfQuery)) return failed();
   if (!p.readInt("queryDimension", c.queryDimension)) return failed();
   if (!p.readReal("epsilon", c.epsilon)) return failed();
+  c.epsilonText = p.lastToken();
   if (!p.readReal("delta", c.delta)) return failed();
+  c.deltaText = p.lastToken();
   if (!p.readReal("ruleConfidence", c.ruleConfidence)) return failed();
   if (!p.readReal("supportConfidence", c.supportConfidence)) return failed();
   if (!p.readInt("mode", c.mode)) return failed();

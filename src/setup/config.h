@@ -47,6 +47,9 @@ struct config {
   int queryDimension = 0;
   float epsilon = 0;
   float delta = 0;
+  // epsilon and delta as conf.txt writes them, for messages: single precision
+  // turns some values into others (1e-46 into 0).
+  std::string epsilonText, deltaText;
   double ruleConfidence = 0;
   double supportConfidence = 0;
   double t = 0.2;  // never read from the file

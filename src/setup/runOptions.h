@@ -27,6 +27,10 @@ struct runOptions {
   // of its group's members (a group of N members adds N lines to each of its
   // records, so the full listing grows with the square of the group size).
   bool omitMemberLines = false;
+  // Linkage runs: the largest violation listing the run may write, in bytes,
+  // as estimated before the analysis (0: no limit and no check of the free
+  // space either).
+  unsigned long long maxListingSize = 16ULL << 30;
   // The seed of the run's generator (the query workload, distortion): with
   // `seeded` false the unseeded sequence, which is that of seed 1.
   bool seeded = false;
@@ -44,6 +48,11 @@ struct runOptions {
   // a fatal stop (the composition layer begins quiet output; the drivers print
   // those lines to reportStream()).
   bool quiet = false;
+  // Linkage runs: a signature set whose Newton iteration ends without a root
+  // that meets the sign condition (iteration limit, divergence, a refused or
+  // unsettled point, a converged point that breaks the condition) is solved
+  // again by the second phase (linkage/completeSolve.h).
+  bool completeSolve = false;
   // Linkage runs split over several processes: with --shard K/N the run
   // solves only shard K's signature sets (K from 1 to N) and writes them to
   // "linkage-part.bin" instead of the analysis's result files; 0 and 0 for

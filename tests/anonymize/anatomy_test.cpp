@@ -83,6 +83,27 @@ TEST(Anatomy, SplitOfBucketZeroPlacesEveryTuple) {
   EXPECT_EQ(membersOf(c), (std::vector<std::vector<int>>{{3, 7, 4, 11, 9, 6}, {2, 8, 5, 10}, {0, 1}}));
 }
 
+// An l beyond the table: every bucket the split would make stays empty, so the
+// groups are those of any other l beyond the table, and the buckets are sized
+// by the table rather than by l (2^31 - 1 buckets would take 48 GB).
+TEST(Anatomy, AnLBeyondTheTableGroupsAsAnyOtherAndAllocatesByTheTable) {
+  std::vector<int> sensitive(12, 0);
+  sensitive[10] = sensitive[11] = 1;
+  const dataSet d = tableWithSensitive(sensitive, 2);
+  std::vector<std::vector<std::vector<int>>> grouped;
+  for (const int l : {13, 14, 1000, 2147483647}) {
+    config conf;
+    conf.l = l;
+    std::vector<mySet> buckets = anatomy_hashTupleWithSenValue(d, anatomy_linkageBucketCount(d, l));
+    EXPECT_LE(buckets.size(), 13u) << l;
+    anatomy_splitBucketZero(buckets, l);
+    EXPECT_LE(buckets.size(), 13u) << l;
+    grouped.push_back(membersOf(anatomy_bucketize(d, buckets, l)));
+  }
+  for (size_t i = 1; i < grouped.size(); ++i) EXPECT_EQ(grouped[i], grouped[0]);
+  EXPECT_EQ(grouped[0], (std::vector<std::vector<int>>{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11}}));
+}
+
 TEST(Anatomy, LinkageDriverFinishesTheGroups) {
   std::vector<int> sensitive(12, 0);
   sensitive[10] = sensitive[11] = 1;

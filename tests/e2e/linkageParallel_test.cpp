@@ -126,7 +126,9 @@ TEST(LinkageParallel, AGroupInClosedFormPrintsWhatTheSerialRunPrints) {
   f.l = 8000;
   f.mode = 30;
   dir.write("conf.txt", confText(f));
-  const linkageRun serial = run(dir.path(), "--threads 1");
+  // No tuple is linked, but an upper bound of the listing (every member in each
+  // of the three sets, with all 8,001 member lines) is 17.5 GB.
+  const linkageRun serial = run(dir.path(), "--threads 1 --max-listing-size unlimited");
   EXPECT_EQ(serial.status, 0);
   EXPECT_NE(serial.out.find("no of violations     : 0\n"), std::string::npos) << serial.out;
   // The warning about the listing's size, then the closed-form summary.
@@ -139,7 +141,7 @@ TEST(LinkageParallel, AGroupInClosedFormPrintsWhatTheSerialRunPrints) {
           0),
       0u)
       << serial.errors;
-  expectSameRun(serial, run(dir.path(), "--threads 3"), "3 threads");
+  expectSameRun(serial, run(dir.path(), "--threads 3 --max-listing-size unlimited"), "3 threads");
 }
 
 }  // namespace

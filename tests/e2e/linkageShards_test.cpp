@@ -122,6 +122,7 @@ TEST(LinkageShards, MergedShardsGiveTheSingleRun) {
       {"examples/adult/mode30", 2, "--compress-violations --omit-member-lines"},
       {"tests/e2e/fixtures/mode30-hand", 5, ""},
       {"tests/e2e/fixtures/mode52-groups", 4, "--closed-form"},
+      {"examples/adult/mode51", 3, "--complete-solve"},
   };
   for (const shardCase& c : cases) expectShardsMergeToTheSingleRun(c.fixture, c.shards, c.options);
 }

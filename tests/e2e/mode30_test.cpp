@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
 
 #include "support/harness.h"
 
@@ -55,7 +57,52 @@ TEST(Mode30, GroupsWithoutWorldsAsWorkedOutByHand) {
 TEST(Mode30, GroupsWithWorldsMatchTheIndependentWorking) {
   expectRunMatches("tests/e2e/fixtures/mode30-hand",
                    "Signature sets: 3, solved 2; converged 1, iteration limit 1, diverged 0, inverse failed 1 (initial "
-                   "point taken 1, current point taken 0, refused 0), no signature 0\n");
+                   "point taken 1, current point taken 0, refused 0), no signature 0; 1 set without a solution "
+                   "(--complete-solve solves it with a second phase)\n");
+}
+
+// The records of a listing, each as its text.
+std::vector<std::string> recordsOf(const std::string& listing) {
+  const std::string separator = " ----------------------------\n";
+  std::vector<std::string> records;
+  for (size_t at = listing.find(separator); at != std::string::npos;) {
+    const size_t next = listing.find(separator, at + separator.size());
+    records.push_back(listing.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return records;
+}
+
+// With the second phase, the set at the iteration limit and the one whose
+// first Jacobian is singular (its starting point is no root in double
+// precision) are solved again; the converged set keeps its records.
+TEST(Mode30, CompleteSolveSolvesTheSetsTheFirstPhaseLeaves) {
+  scratchDir plain, complete;
+  plain.copyFrom("tests/e2e/fixtures/mode30-hand");
+  complete.copyFrom("tests/e2e/fixtures/mode30-hand");
+  std::string errors;
+  ASSERT_EQ(runHarnessKeepingErrors(plain, errors).status, 0);
+  const commandResult r = runIn(complete.path(), std::string("'") + MICROANON_BIN + "' --complete-solve 2>'" +
+                                                     (complete.path() / ".stderr").string() + "'");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(complete.read(".stderr"),
+            "Signature sets: 3, solved 3 (second phase 2), unsolved 0, no signature 0\n"
+            "  first-phase outcome                  sets   kept  second phase  unsolved\n"
+            "  converged, sign condition met           1      1             0         0\n"
+            "  converged, sign condition broken        0      0             0         0\n"
+            "  iteration limit                         1      0             1         0\n"
+            "  diverged                                0      0             0         0\n"
+            "  inverse failed, point taken             1      0             1         0\n"
+            "  inverse failed, point refused           0      0             0         0\n");
+  // Without the option the listing holds the converged set's three records,
+  // then the singular set's; with it the limit set's come first.
+  const std::vector<std::string> before = recordsOf(plain.read("violate.txt"));
+  const std::vector<std::string> after = recordsOf(complete.read("violate.txt"));
+  ASSERT_GE(before.size(), 3u);
+  ASSERT_GT(after.size(), before.size());
+  const size_t first = after.size() - before.size();
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(after[first + i], before[i]) << "record " << i;
+  EXPECT_NE(r.output.find("No. of violated tuples : 4\n"), std::string::npos);  // the limit set's
 }
 
 TEST(Mode30, SmallExampleRegression) {

@@ -111,23 +111,6 @@ TEST(PublishedTable, PathsAndTheSensitiveTableName) {
   }
 }
 
-TEST(PublishedTable, NeverOverwritesAnInputOrAResultFile) {
-  // The run goes on as before; the table is skipped with a warning on standard error.
-  for (const char* path : {"data.txt", "./debug.txt", "error.txt"}) {
-    scratchDir dir;
-    dir.copyFrom(kHand41);
-    std::string conf = dir.read("conf.txt");
-    conf.replace(conf.find("output.txt"), 10, path);
-    dir.write("conf.txt", conf);
-    const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' 2> stderr.txt");
-    EXPECT_EQ(r.status, 0) << path;
-    EXPECT_EQ(maskTimes(r.output), readSourceFile(kHand41 + "/expected_stdout.txt"));
-    EXPECT_EQ(dir.read("data.txt"), readSourceFile(kHand41 + "/data.txt"));
-    EXPECT_EQ(maskTimes(dir.read("debug.txt")), readSourceFile(kHand41 + "/expected_debug.txt"));
-    EXPECT_EQ(dir.read("error.txt"), readSourceFile(kHand41 + "/expected_error.txt"));
-    EXPECT_NE(dir.read("stderr.txt").find("the published table is not written"), std::string::npos) << path;
-  }
-}
 
 // The ancestor of every code at every level, from a generalization file:
 // ancestor[attr][level][code].

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -38,30 +40,31 @@ void writeAdultMode30(const scratchDir& dir, const std::string& table, int rows)
 
 struct writeCase {
   std::string folder;  // a fixture of the source tree, or "adult" for the Adult sample in mode 30
+  long fileSizeLimit;  // bytes a file may hold (prlimit --fsize): the first file to grow past it fails
   std::string failing;
   std::vector<std::string> results;  // every result file of the mode
   std::string notReached;            // standard output the run must stop before, or empty
 };
 
+// A write that fails part-way, as on a full disk: the file-size limit makes
+// the write that would pass it fail (EFBIG), so the file that fails is the
+// first to grow past the limit. Temporaries are named by the file they become.
 TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRunsFiles) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::vector<std::string> mode41 = {"debug.txt", "error.txt", "time.txt"};
-  const std::vector<std::string> mode30 = {"debug.txt", "violate.txt", "violateStat.txt", "time.txt"};
+  const std::vector<std::string> mode41 = {"debug.txt",   "error.txt", "time.txt", "output.txt", "output-sensitive.txt",
+                                           "results.json"};
+  const std::vector<std::string> mode30 = {"debug.txt", "violate.txt", "violateStat.txt",
+                                           "time.txt",  "output.txt",  "results.json"};
   const writeCase cases[] = {
-      {"tests/e2e/fixtures/mode41-hand", "debug.txt", mode41, ""},
-      {"tests/e2e/fixtures/mode41-hand", "error.txt", mode41, ""},
-      {"tests/e2e/fixtures/mode41-hand", "time.txt", mode41, ""},
-      {"tests/e2e/fixtures/mode30-small", "debug.txt", mode30, ""},
-      {"tests/e2e/fixtures/mode30-small", "violateStat.txt", mode30, ""},
-      {"tests/e2e/fixtures/mode30-small", "time.txt", mode30, ""},
-      {"tests/e2e/fixtures/mode43-hand", "injector.txt", {"injector.txt", "debug.txt", "error.txt", "time.txt"}, ""},
-      {"tests/e2e/fixtures/mode51-hand",
-       "violate.txt",
-       {"injector.txt", "debug.txt", "violate.txt", "violateStat.txt", "time.txt"},
-       ""},
-      // 42 MB of violate.txt: the first buffer that goes out fails, and the run
-      // stops there instead of computing the rest.
-      {"adult", "violate.txt", mode30, "Cacluting prob ....\n"},
+      {"tests/e2e/fixtures/mode41-hand", 60, "output.txt", mode41, ""},
+      {"tests/e2e/fixtures/mode41-hand", 200, "results.json", mode41, ""},
+      {"tests/e2e/fixtures/mode30-small", 60, "violateStat.txt", mode30, ""},
+      {"tests/e2e/fixtures/mode30-small", 200, "violate.txt", mode30, ""},
+      {"tests/e2e/fixtures/mode43-hand", 1, "injector.txt", {"injector.txt", "debug.txt", "error.txt", "time.txt"}, ""},
+      {"tests/e2e/fixtures/mode43-hand", 80, "debug.txt", {"injector.txt", "debug.txt", "error.txt", "time.txt"}, ""},
+      {"tests/e2e/fixtures/mode51-hand", 200, "violate.txt", mode30, ""},
+      // 42 MB of violate.txt, solved on several threads: the first buffer that
+      // goes out past 1 MB fails, and the run stops there instead of computing the rest.
+      {"adult", 1 << 20, "violate.txt", mode30, "Cacluting prob ....\n"},
   };
   for (const writeCase& c : cases) {
     SCOPED_TRACE(c.folder + " " + c.failing);
@@ -70,16 +73,19 @@ TEST(ResultFiles, AFailedWriteEndsTheRunWithTheFileAndTheReasonAndRemovesTheRuns
       writeAdultMode30(dir, "sample", 2000);
     else
       dir.copyFrom(c.folder);
-    fs::create_symlink("/dev/full", dir.path() / c.failing);  // opens, but every write fails
-    const commandResult r = runHarness(dir);
+    const commandResult r =
+        runIn(dir.path(), "prlimit --fsize=" + std::to_string(c.fileSizeLimit) + " '" + MICROANON_BIN + "'");
     EXPECT_EQ(r.status, 1);
-    const std::string message = "File " + c.failing + " cannot be written: No space left on device.\n";
+    const std::string message = "File " + c.failing + " cannot be written: File too large.\n";
     ASSERT_GE(r.output.size(), message.size()) << r.output;
     EXPECT_EQ(r.output.substr(r.output.size() - message.size()), message) << r.output;
     if (!c.notReached.empty()) {
       EXPECT_EQ(r.output.find(c.notReached), std::string::npos) << r.output;
     }
     for (const std::string& name : c.results) EXPECT_FALSE(present(dir, name)) << name;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+    EXPECT_FALSE(present(dir, ".microanon.lock"));
   }
 }
 
@@ -92,8 +98,6 @@ std::string expectedStdoutBefore(const std::string& fixture, const std::string& 
   return all.substr(0, at);
 }
 
-std::string expectedStdout(const std::string& fixture) { return readSourceFile(fixture + "/expected_stdout.txt"); }
-
 // Every file and folder below the folder, by its relative path.
 std::set<std::string> entriesOf(const scratchDir& dir) {
   std::set<std::string> names;
@@ -102,79 +106,198 @@ std::set<std::string> entriesOf(const scratchDir& dir) {
   return names;
 }
 
-struct unopenableCase {
-  std::string fixture;
-  std::string file;     // a folder stands in its place; with a '/', the published table's path in conf.txt
-  std::string message;  // the run's last line
-  std::string printed;  // the fixture's standard output that the run prints before it
-};
-
-// Each result file is opened at a fixed point of its mode's run: the run prints
-// everything up to that point, then the one line, ends with status 1 and
-// removes the files it had created, so that the folder holds just what it held
-// before the run.
+// A result name held by a folder is refused at start-up, before anything is
+// computed or written, with one line naming it; the folder holds just what it
+// held before the run. (The published table's folder that does not exist is
+// only found where the table is opened: the run prints everything up to that
+// point, then the one line, and removes the files it had created.)
 TEST(ResultFiles, AResultFileThatCannotBeCreatedStopsTheRunAndLeavesNoResultFile) {
   const std::string m30 = "tests/e2e/fixtures/mode30-small", m31 = "tests/e2e/fixtures/mode31",
                     m41 = "tests/e2e/fixtures/mode41-hand", m42 = "tests/e2e/fixtures/mode42-hand",
                     m43 = "tests/e2e/fixtures/mode43-hand", m44 = "tests/e2e/fixtures/mode44-hand",
                     m51 = "tests/e2e/fixtures/mode51-hand", m52 = "tests/e2e/fixtures/mode52-hand",
                     m53 = "tests/e2e/fixtures/mode53-small";
-  const std::string linkage = " ~~~~ Processing signature of size 1...";  // the listing's first line
-  const unopenableCase cases[] = {
-      // debug.txt is open by then: it goes too.
-      {m30, "violate.txt", "File violate.txt cannot be opened!", expectedStdoutBefore(m30, linkage)},
-      {m31, "sig.txt", "File sig.txt cannot be opened!", expectedStdout(m31)},
-      {m41, "debug.txt", "File debug.txt cannot be opened!",
-       expectedStdoutThrough(m41, "Finding the global distributions...")},
-      {m41, "error.txt", "File error.txt cannot be opened!", expectedStdoutThrough(m41, "No. of Sen Change:")},
-      {m41, "time.txt", "File time.txt cannot be opened!", expectedStdout(m41)},
-      // The published table, whose folder does not exist, is written before the workload.
-      {m41, "missing/output.txt", "File missing/output.txt cannot be opened!",
-       expectedStdoutBefore(m41, "Generating predicates...")},
-      {m42, "error.txt", "File error.txt cannot be opened!", expectedStdoutThrough(m42, "No. of Sen Change:")},
-      {m43, "injector.txt", "Injector.txt cannot be opened!",
-       expectedStdoutBefore(m43, "Transform an equivalence class")},
-      // debug.txt opens after the injector, whose injector.txt goes too.
-      {m43, "debug.txt", "File debug.txt cannot be opened!",
-       expectedStdoutBefore(m43, "Transform an equivalence class")},
-      // debug.txt opens after the signatures and before the search.
-      {m44, "debug.txt", "File debug.txt cannot be opened!",
-       expectedStdoutThrough(m44, "Finding the global distributions...")},
-      // debug.txt is open by then: it goes too.
-      {m51, "injector.txt", "Injector.txt cannot be opened!", expectedStdoutBefore(m51, "Transforming ...")},
-      {m52, "violate.txt", "File violate.txt cannot be opened!", expectedStdoutBefore(m52, linkage)},
-      // After the whole mode-42 report: its debug.txt, error.txt and time.txt go too.
-      {m53, "violate.txt", "File violate.txt cannot be opened!", expectedStdoutBefore(m53, linkage)},
+  const std::pair<std::string, std::string> folders[] = {
+      {m30, "violate.txt"}, {m31, "sig.txt"},      {m41, "debug.txt"},    {m41, "error.txt"}, {m41, "time.txt"},
+      {m42, "error.txt"},   {m43, "injector.txt"}, {m43, "debug.txt"},    {m44, "debug.txt"}, {m51, "injector.txt"},
+      {m52, "violate.txt"}, {m53, "violate.txt"},  {m41, "results.json"},
   };
-  for (const unopenableCase& c : cases) {
-    SCOPED_TRACE(c.fixture + " " + c.file);
+  for (const auto& [fixture, file] : folders) {
+    SCOPED_TRACE(fixture + " " + file);
     scratchDir dir;
-    dir.copyFrom(c.fixture);
-    if (c.file.find('/') == std::string::npos) {
-      fs::create_directory(dir.path() / c.file);  // a folder cannot be opened as a file
-    } else {
-      std::string conf = dir.read("conf.txt");
-      conf.replace(conf.find("output.txt"), 10, c.file);
-      dir.write("conf.txt", conf);
-    }
+    dir.copyFrom(fixture);
+    fs::create_directory(dir.path() / file);  // a folder cannot take the file
     const std::set<std::string> before = entriesOf(dir);
     const commandResult r = runHarness(dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(maskTimes(r.output), c.printed + c.message + "\n");
+    EXPECT_EQ(r.output, "Calculating the coverage...\nFile " + file +
+                            " is a folder; result files are written only as regular files of their own, so it is "
+                            "left as it is.\n");
     EXPECT_EQ(entriesOf(dir), before);
   }
+  scratchDir dir;
+  dir.copyFrom(m41);
+  std::string conf = dir.read("conf.txt");
+  conf.replace(conf.find("output.txt"), 10, "missing/output.txt");
+  dir.write("conf.txt", conf);
+  const std::set<std::string> before = entriesOf(dir);
+  const commandResult r = runHarness(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(maskTimes(r.output),
+            expectedStdoutBefore(m41, "Generating predicates...") + "File missing/output.txt cannot be opened!\n");
+  EXPECT_EQ(entriesOf(dir), before);
 }
 
-// Starts the harness in the folder with its output discarded; returns its pid.
-pid_t startHarness(const scratchDir& dir) {
+// Starts the harness in the folder, its standard output and error into
+// stdout.log and stderr.log (or discarded), without core dumps; returns its pid.
+pid_t startHarness(const scratchDir& dir, bool logged = false) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (!freopen(logged ? "stdout.log" : "/dev/null", "w", stdout)) _exit(127);
+    if (logged && !freopen("stderr.log", "w", stderr)) _exit(127);
     execl(MICROANON_BIN, MICROANON_BIN, static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
+}
+
+// Waits until the run has created `name` (and so is well into its work);
+// false when it ended first or took longer than two minutes.
+bool waitUntilCreated(const scratchDir& dir, pid_t pid, const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  int status = 0;
+  while (!present(dir, name) && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return present(dir, name);
+}
+
+std::string lastLine(const std::string& text) {
+  const std::vector<std::string> lines = splitLines(text);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+// Every signal that ends a process ends a run the same way: what standard
+// output held is written out and followed by one line naming the signal, the
+// run's result files and its folder lock are removed, and the process ends by
+// that signal. A crash names itself on standard error (standard output's
+// buffer cannot be touched by then).
+TEST(ResultFiles, EverySignalThatEndsTheRunRemovesItsFilesAndEndsWithOneLine) {
+  struct signalCase {
+    int sig;
+    bool lineOnStdout;
+  };
+  const signalCase cases[] = {{SIGHUP, true},  {SIGINT, true},   {SIGTERM, true}, {SIGUSR1, true},
+                              {SIGALRM, true}, {SIGSEGV, false}, {SIGABRT, false}};
+  for (const signalCase& c : cases) {
+    SCOPED_TRACE(strsignal(c.sig));
+    scratchDir dir;
+    writeAdultMode30(dir, "full", 30162);
+    const pid_t pid = startHarness(dir, true);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitUntilCreated(dir, pid, "violate.txt")) << "the run ended before it was interrupted";
+    ASSERT_EQ(kill(pid, c.sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own handler takes a fault over after ours and ends the
+    // process with its report and status 1.
+    if (!c.lineOnStdout && WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else
+#endif
+    {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), c.sig);
+    }
+    for (const char* name : {"debug.txt", "violate.txt", ".microanon.lock"}) EXPECT_FALSE(present(dir, name)) << name;
+    const std::string log = dir.read(c.lineOnStdout ? "stdout.log" : "stderr.log");
+    const char* const name = c.sig == SIGHUP    ? "SIGHUP"
+                             : c.sig == SIGINT  ? "SIGINT"
+                             : c.sig == SIGTERM ? "SIGTERM"
+                             : c.sig == SIGUSR1 ? "SIGUSR1"
+                             : c.sig == SIGALRM ? "SIGALRM"
+                             : c.sig == SIGSEGV ? "SIGSEGV"
+                                                : "SIGABRT";
+    if (c.lineOnStdout) {
+      EXPECT_EQ(lastLine(log), "Interrupted by " + std::string(name) + "; the run's result files are removed.");
+    } else {
+      // Last, unless a sanitizer's report follows it.
+      EXPECT_NE(log.find("microanon: " + std::string(name) + "; the run's result files are removed.\n"),
+                std::string::npos)
+          << log;
+    }
+    if (c.lineOnStdout) {
+      // The log is whole up to the line: it starts as every run does.
+      EXPECT_EQ(log.rfind("Calculating the coverage...\n", 0), 0u);
+    }
+  }
+}
+
+// Standard output that cannot be written (here a pipe whose reader has gone)
+// is a failed write of the run: one line on standard error, the files
+// removed, status 1; also when the only write to fail is the last one.
+TEST(ResultFiles, AClosedStandardOutputEndsTheRunAsAFailedWrite) {
+  struct pipeCase {
+    std::string folder;  // a fixture, or "adult" for the Adult sample
+    int mode;            // the Adult sample's mode
+    std::vector<std::string> results;
+  };
+  const std::vector<std::string> linkage = {"debug.txt", "violate.txt", "violateStat.txt", "time.txt", "results.json"};
+  const std::vector<std::string> report = {"debug.txt", "error.txt", "time.txt", "results.json", "output.txt"};
+  const pipeCase cases[] = {{"adult", 30, linkage},
+                            {"adult", 42, report},
+                            {"adult", 44, report},
+                            {"tests/e2e/fixtures/mode41-hand", 0, report}};
+  for (const pipeCase& c : cases) {
+    SCOPED_TRACE(c.folder + " " + std::to_string(c.mode));
+    scratchDir dir;
+    if (c.folder == "adult") {
+      writeAdultMode30(dir, "sample", 2000);
+      std::string conf = dir.read("conf.txt");
+      conf.replace(conf.rfind("30"), 2, std::to_string(c.mode));
+      dir.write("conf.txt", conf);
+    } else {
+      dir.copyFrom(c.folder);
+    }
+    // `true` reads nothing and is gone long before the run writes out its output.
+    const commandResult r = runIn(dir.path(), std::string("{ '") + MICROANON_BIN +
+                                                  "' 2> stderr.log; echo $? > status.txt; } | true; cat status.txt");
+    EXPECT_EQ(r.output, "1\n");
+    EXPECT_EQ(lastLine(dir.read("stderr.log")), "Standard output cannot be written: Broken pipe.")
+        << dir.read("stderr.log");
+    for (const std::string& name : c.results) EXPECT_FALSE(present(dir, name)) << name;
+    EXPECT_FALSE(present(dir, ".microanon.lock"));
+  }
+}
+
+// A second run in a folder where one is working stops at start-up, naming the
+// running one, and touches nothing of it; the first goes on.
+TEST(ResultFiles, OneRunPerFolder) {
+  scratchDir dir;
+  writeAdultMode30(dir, "full", 30162);
+  const pid_t first = startHarness(dir);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(waitUntilCreated(dir, first, "violate.txt"));
+  const commandResult second = runHarness(dir);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(lastLine(second.output),
+            "Another run (pid " + std::to_string(first) +
+                ", mode 30) is working in this folder; one run per folder at a time, so this one stops before "
+                "writing anything.");
+  EXPECT_TRUE(present(dir, "debug.txt"));
+  EXPECT_TRUE(present(dir, "violate.txt"));
+  EXPECT_TRUE(present(dir, ".microanon.lock"));
+  int status = 0;
+  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first run ended";
+  ASSERT_EQ(kill(first, SIGTERM), 0);
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(present(dir, ".microanon.lock"));
 }
 
 TEST(ResultFiles, AnInterruptedLinkageRunLeavesNoResultAndKeepsWhatItHadNotReplaced) {

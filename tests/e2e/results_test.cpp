@@ -181,6 +181,44 @@ TEST(Results, LinkageRunKeepsTheConfigurationAsRead) {
   EXPECT_EQ(j["configuration"]["alpha"], 0.5);
 }
 
+// The outcome counts, every run; the per-set list with the second phase.
+TEST(Results, SignatureSetOutcomesAndTheSecondPhasesList) {
+  scratchDir plain;
+  const json without = runAndRead("tests/e2e/fixtures/mode30-hand", plain)["figures"]["signature_sets"];
+  EXPECT_EQ(without["outcomes"]["converged"], 1);
+  EXPECT_EQ(without["outcomes"]["iteration_limit"], 1);
+  EXPECT_EQ(without["outcomes"]["inverse_failed_initial"], 1);
+  EXPECT_EQ(without["outcomes"]["sign_condition_broken"], 0);
+  EXPECT_EQ(without["outcomes"]["unsolved"], 1);
+  EXPECT_FALSE(without.contains("list"));
+
+  scratchDir dir;
+  dir.copyFrom("tests/e2e/fixtures/mode30-hand");
+  ASSERT_EQ(runIn(dir.path(), std::string("'") + MICROANON_BIN + "' --complete-solve 2>/dev/null").status, 0);
+  const json sets = json::parse(dir.read("results.json"))["figures"]["signature_sets"];
+  EXPECT_EQ(sets["solved"], 3);
+  EXPECT_EQ(sets["outcomes"]["unsolved"], 0);
+  EXPECT_EQ(sets["outcomes"]["kept"], 1);
+  EXPECT_EQ(sets["outcomes"]["second_phase_after_iteration_limit"], 1);
+  EXPECT_EQ(sets["outcomes"]["second_phase_after_inverse_failed_initial"], 1);
+  const json& list = sets["list"];
+  ASSERT_EQ(list.size(), 3u);
+  const char* firstPhase[] = {"iteration_limit", "converged", "inverse_failed_initial"};
+  const char* outcome[] = {"second_phase", "first_phase", "second_phase"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list[i]["first_phase"], firstPhase[i]) << i;
+    EXPECT_EQ(list[i]["outcome"], outcome[i]) << i;
+    EXPECT_TRUE(list[i]["sign_condition"].get<bool>()) << i;
+    EXPECT_EQ(list[i]["point"].size(), i == 2 ? 6u : i == 1 ? 6u : 4u) << i;
+  }
+  EXPECT_EQ(list[0]["iterations"], 100);
+  EXPECT_LT(list[0]["residual"].get<double>(), 1e-9);
+  EXPECT_EQ(list[0]["attributes"], "0");
+  EXPECT_EQ(list[2]["attributes"], "0,1");
+  EXPECT_TRUE(list[2].contains("first_phase_point"));
+  EXPECT_FALSE(list[1].contains("first_phase_point"));
+}
+
 TEST(Results, NoLinkedTupleGivesANullCredibility) {
   // Every tuple in one group of two values: nobody is linked above 1/l = 1/2.
   scratchDir dir;

@@ -97,7 +97,8 @@ TEST(Startup, ConfEndingEarlyOrHoldingAWrongTokenNamesTheField) {
       {"", "File conf.txt: field k expects an integer, found the end of the file.\n"},
       {good.substr(0, good.find("0.5")),
        "File conf.txt: field alpha expects a real number, found the end of the file after line 7.\n"},
-      {good.substr(0, good.rfind("31")), "File conf.txt: field mode expects an integer, found the end of the file after line 22.\n"},
+      {good.substr(0, good.rfind("31")),
+       "File conf.txt: field mode expects an integer, found the end of the file after line 22.\n"},
       {"2\n12abc\n" + good.substr(good.find("3\n")),
        "File conf.txt, line 2: field noOfTuple expects an integer, found \"12abc\".\n"},
       {good.substr(0, good.rfind("0.9")) + "0.9.1\n31\n",
@@ -136,7 +137,8 @@ TEST(Startup, ConfRangesEveryModeReliesOn) {
   const std::pair<std::string, std::string> edits[] = {
       {"\n0\n\n", "File conf.txt, line 9: field noOfSenAttr must be at least 1, found 0.\n"},
       {"\n-2\n\n", "File conf.txt, line 9: field noOfSenAttr must be at least 1, found -2.\n"},
-      {"\n1\n-1\n2\n2\n\n", "File conf.txt, line 10: field senAttrList[0] must be an attribute number from 0 to 2, found -1.\n"},
+      {"\n1\n-1\n2\n2\n\n",
+       "File conf.txt, line 10: field senAttrList[0] must be an attribute number from 0 to 2, found -1.\n"},
       {"\n2\n0\n1\n1\n7\n2\n2\n\n",
        "File conf.txt, line 13: field senAttrList[1] must be an attribute number from 0 to 2, found 7.\n"},
   };
@@ -158,8 +160,13 @@ TEST(Startup, SampleSizeIsCheckedInAModeThatBuildsSignatures) {
       {"0", "1", "File conf.txt, line 19: epsilon must be greater than 0 (epsilon 0, delta 1).\n"},
       {"-0.5", "1", "File conf.txt, line 19: epsilon must be greater than 0 (epsilon -0.5, delta 1).\n"},
       {"0.5", "0", "File conf.txt, line 20: delta must be greater than 0 (epsilon 0.5, delta 0).\n"},
+      // Positive as written, 0 once read in single precision.
+      {"0.5", "1e-46",
+       "File conf.txt, line 20: delta must be greater than 0 (epsilon 0.5, delta 1e-46, which single precision reads "
+       "as 0).\n"},
       {"0.00001", "0.5",
-       "File conf.txt, lines 19 and 20: epsilon and delta give a sample size outside the int range (epsilon 1e-05, delta 0.5).\n"},
+       "File conf.txt, lines 19 and 20: epsilon and delta give a sample size outside the int range (epsilon 1e-05, "
+       "delta 0.5).\n"},
   };
   for (const sampleCase& c : cases) {
     confFields f = goodFields();
@@ -236,15 +243,13 @@ TEST(Startup, AThresholdAboveTheTupleCountIsWarnedAbout) {
 }
 
 TEST(Startup, AListingThatCannotBeWrittenIsRemoved) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   inputs in;
   std::filesystem::remove(in.dir.path() / "sig.txt");
-  std::filesystem::create_symlink("/dev/full", in.dir.path() / "sig.txt");  // opens, but every write fails
-  const commandResult r = runHarness(in.dir);
+  // The first write past 10 bytes fails, as on a full disk.
+  const commandResult r = runIn(in.dir.path(), std::string("prlimit --fsize=10 '") + MICROANON_BIN + "'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(
-      r.output.find("Finding the global distributions...\nFile sig.txt cannot be written: No space left on device.\n"),
-      std::string::npos)
+  EXPECT_NE(r.output.find("Finding the global distributions...\nFile sig.txt cannot be written: File too large.\n"),
+            std::string::npos)
       << r.output;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(in.dir.path() / "sig.txt")));
 }

@@ -30,6 +30,28 @@ TEST(MemoryGate, AdmitsBesideOthersWhileTheResidentMemoryLeavesRoom) {
   EXPECT_FALSE(gate.admit(false));  // 41 + 8
 }
 
+// Under an address-space limit, sets also wait while the address space in use
+// and the systems expected would pass three quarters of it.
+TEST(MemoryGate, AnAddressSpaceLimitHoldsSetsBackThatTheResidentMemoryWouldAdmit) {
+  std::size_t resident = 10 * MB, address = 600 * MB;
+  memoryGate gate([&] { return resident; }, [&] { return address; }, 1000 * MB);
+  EXPECT_TRUE(gate.admit(true));
+  gate.built(50 * MB);              // resident ceiling 20 + 350 MB: far away
+  EXPECT_TRUE(gate.admit(false));   // 600 + 50 <= 750
+  EXPECT_TRUE(gate.admit(false));   // 600 + 100
+  EXPECT_TRUE(gate.admit(false));   // 600 + 150
+  EXPECT_FALSE(gate.admit(false));  // 600 + 200 > 750
+  EXPECT_TRUE(gate.admit(true));    // the oldest always starts
+  gate.built(0);
+  gate.built(0);
+  gate.built(0);
+  gate.built(0);
+  address = 720 * MB;
+  EXPECT_FALSE(gate.admit(false));  // 720 + 50
+  address = 700 * MB;
+  EXPECT_TRUE(gate.admit(false));  // 700 + 50
+}
+
 TEST(MemoryGate, ReadsThisProcesssResidentMemory) {
   const std::size_t now = memoryGate_residentMemory();
   EXPECT_GT(now, 0u);

@@ -14,6 +14,8 @@ std::string singleLine(std::string_view text) {
       out += "\\n";
     else if (c == '\r')
       out += "\\r";
+    else if (c == '\0')
+      out += "\\0";
     else
       out.push_back(c);
   }

@@ -1,12 +1,18 @@
 #include "importer.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "messages.h"
 #include "records.h"
+#include "services/safeFiles.h"
 
 namespace microanon_import {
 
@@ -55,8 +61,48 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
   return true;
 }
 
+namespace {
+
+// The signals that end a process, held back while an import replaces the
+// files of an earlier one: one that arrives meanwhile takes effect once the
+// folder holds the new import whole, or the earlier one again.
+class signalsHeldBack {
+ public:
+  signalsHeldBack() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPIPE})
+      sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~signalsHeldBack() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  signalsHeldBack(const signalsHeldBack&) = delete;
+  signalsHeldBack& operator=(const signalsHeldBack&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+bool replaceOutputs(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files,
+                    std::string& error, const renameFunction& renameFile);
+
+}  // namespace
+
 bool writeOutputs(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files,
                   std::string& error, const renameFunction& renameFile) {
+  const signalsHeldBack held;
+  try {
+    return replaceOutputs(dir, files, error, renameFile);
+  } catch (const std::bad_alloc&) {
+    error = std::string("out of memory while writing ") + dir;
+    return false;
+  }
+}
+
+namespace {
+
+bool replaceOutputs(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files,
+                    std::string& error, const renameFunction& renameFile) {
   namespace fs = std::filesystem;
   const renameFunction rename =
       renameFile ? renameFile
@@ -97,13 +143,19 @@ bool writeOutputs(const std::string& dir, const std::vector<std::pair<std::strin
     if (!existed) fs::remove(folder, ignored);
   };
   for (const auto& [name, content] : files) {
-    const fs::path temporary = folder / ("." + name + ".import-new");
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    // A fresh name of its own, created exclusively: never a file or link that
+    // was there before.
+    std::string temporaryName;
+    const int fd = createTemporaryBeside((folder / ("." + name)).string(), temporaryName);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
-      error = temporary.string() + ": cannot be written (" + std::strerror(errno) + ")";
+      error = (folder / ("." + name)).string() + ": cannot be written (" + std::strerror(errno) + ")";
+      if (fd >= 0) ::close(fd);
+      if (fd >= 0) fs::remove(temporaryName, ec);
       rollback();
       return false;
     }
+    const fs::path temporary = temporaryName;
     temporaries.push_back(temporary);
     const bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
     const bool closed = std::fclose(file) == 0;
@@ -139,5 +191,7 @@ bool writeOutputs(const std::string& dir, const std::vector<std::pair<std::strin
   for (const auto& [original, aside] : asideFiles) fs::remove(aside, ignored);
   return true;
 }
+
+}  // namespace
 
 }  // namespace microanon_import

@@ -25,8 +25,12 @@ bool runImport(const ImportOptions& options, ImportResult& result, std::string& 
 // their names, and only then are the old ones removed. On any failure the files moved aside
 // get their names back and everything this call wrote is removed (and the folder, when this
 // call created it), so an earlier import in `dir` stays as it was. A name that exists in
-// `dir` as anything but a file is refused before anything is written. `renameFile` does the
-// renames (std::filesystem::rename when empty); tests pass one that fails on purpose.
+// `dir` as anything but a file is refused before anything is written. The new files are
+// written under fresh names of their own (".NAME.XXXXXX.partial", created exclusively, never
+// through a link). The signals that end a process are held back for the whole call, so an
+// interrupted import leaves the earlier import or the new one, whole, and then ends by the
+// signal. `renameFile` does the renames (std::filesystem::rename when empty); tests pass
+// one that fails on purpose.
 using renameFunction =
     std::function<void(const std::filesystem::path&, const std::filesystem::path&, std::error_code&)>;
 bool writeOutputs(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files,

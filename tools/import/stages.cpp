@@ -12,6 +12,7 @@
 
 #include "generalizationFile.h"
 #include "messages.h"
+#include "services/sha256.h"
 
 namespace microanon_import {
 
@@ -606,12 +607,16 @@ void formatImportFiles(const ImportOptions& options, const ChosenAttributes& att
   std::string confText;
   for (const std::string& line : conf) confText += line + "\n";
 
+  // The codebook's fingerprint, in the form sha256sum prints and checks: it
+  // ties every table released from this folder's data to this codebook.
+  const std::string codebook = formatCodebook(coding);
   result.files = {
       {"data.txt", data},
       {"domain.txt", joinInts(domainSizes, " ") + "\n"},
       {"gen.txt", formatGeneralizationFile(coding)},
       {"senset.txt", senset},
-      {"codebook.csv", formatCodebook(coding)},
+      {"codebook.csv", codebook},
+      {"codebook.sha256", sha256_ofText(codebook) + "  codebook.csv\n"},
       {"conf.txt", confText},
   };
   const size_t rowCount = rows.rows.size();

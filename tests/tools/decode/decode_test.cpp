@@ -244,6 +244,51 @@ TEST_F(Decode, ACodebookWithAGapIsRefused) {
   EXPECT_FALSE(dir_.exists("run/never.csv"));
 }
 
+// A table released from one import and decoded with another import's codebook
+// (the same people, the diseases listed in another order, so the codes mean
+// other labels): the fingerprint results.json records beside the table, or
+// the one named by --results, refuses the codebook; --force decodes anyway.
+TEST_F(Decode, ACodebookOfAnotherImportIsRefusedUnlessForced) {
+  dir_.write(
+      "disease-other.csv",
+      "cancer;chronic;*\n\"the \"\"blues\"\"\";chronic;*\n\"flu; seasonal\";respiratory;*\nasthma;respiratory;*\n");
+  const commandResult other =
+      runIn(dir_.path(), std::string("'") + MICROANON_IMPORT_BIN +
+                             "' --table table.csv --qid age,sex --sensitive disease --hierarchy age=age.csv"
+                             " --hierarchy sex=sex.csv --hierarchy disease=disease-other.csv --out other --l 2"
+                             " > other.log 2>&1");
+  ASSERT_EQ(other.status, 0) << dir_.read("other.log");
+  ASSERT_NE(dir_.read("run/codebook.csv"), dir_.read("other/codebook.csv"));
+  runHarnessInRun();
+  const std::string decode = std::string("'") + MICROANON_DECODE_BIN + "' --table output-sensitive.txt ";
+  struct decodeCase {
+    std::string args;
+    int status;
+    std::string said;  // part of standard error, or empty for none
+  };
+  const decodeCase cases[] = {
+      {"--codebook ../other/codebook.csv --out wrong.csv", 1, "not the codebook that coded the table's data"},
+      {"--codebook ../other/codebook.csv --out wrong.csv --force", 0, ""},
+      {"--codebook codebook.csv --out right.csv", 0, ""},
+      {"--codebook ../other/codebook.csv --results results.json --table elsewhere.txt", 1, "results.json records"},
+  };
+  dir_.write("run/elsewhere.txt", dir_.read("run/output-sensitive.txt"));
+  for (const decodeCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    const commandResult r = runIn(dir_.path() / "run", decode + c.args + " 2> err.log");
+    EXPECT_EQ(r.status, c.status);
+    const std::string err = dir_.read("run/err.log");
+    if (c.said.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
+    }
+  }
+  // The forced decoding gives other labels: the codes meant other diseases.
+  EXPECT_NE(dir_.read("run/wrong.csv"), dir_.read("run/right.csv"));
+}
+
 TEST_F(Decode, CommandLine) {
   const std::string decode = std::string("'") + MICROANON_DECODE_BIN + "'";
   commandResult r = runIn(dir_.path(), decode + " --help");

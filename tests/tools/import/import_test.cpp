@@ -106,8 +106,8 @@ const char* kConf =
     "\n"
     "4\nsenset.txt\n0.1\n1000\n2\n0.05\n1\n0.95\n0.9\n41\n";
 
-const std::vector<std::string> kOutputFiles = {"data.txt",   "domain.txt",   "gen.txt",
-                                               "senset.txt", "codebook.csv", "conf.txt"};
+const std::vector<std::string> kOutputFiles = {"data.txt",     "domain.txt",      "gen.txt", "senset.txt",
+                                               "codebook.csv", "codebook.sha256", "conf.txt"};
 
 struct ToolRun {
   int status;
@@ -425,6 +425,19 @@ TEST_F(ImportTool, ErrorsNameTheFileAndLineAndWriteNothing) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
     EXPECT_FALSE(fs::exists(path("out"))) << c.what;
   }
+}
+
+// A label holding a NUL byte is quoted with the byte written as \0: the
+// message goes on past it to its end.
+TEST_F(ImportTool, ALabelWithANulByteDoesNotCutTheMessage) {
+  const std::string table = "id;disease;sex;age\n1;flu;F;27\n2;flu;F;9" + std::string(1, '\0') + "9\n";
+  writeFile(path("table.csv"), table);
+  const ToolRun r = run(standardArgs("out"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "microanon-import: " + path("table.csv").string() +
+                       ":3: 1 value without a code, nothing is imported: column age, not in the hierarchy " +
+                       path("age.csv").string() + ": \"9\\09\" (line 3, 1 row)\n");
+  EXPECT_FALSE(fs::exists(path("out")));
 }
 
 TEST_F(ImportTool, CodebookErrors) {

@@ -3,7 +3,10 @@
 #include "importer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -75,6 +78,37 @@ TEST(WriteOutputs, AFailedRenameLeavesTheEarlierImportAsItWas) {
     int count = 0;
     EXPECT_FALSE(writeOutputs(out.string(), kNew, error, failingRename{failAt, &count}));
     EXPECT_FALSE(fs::exists(out)) << "rename " << failAt << " failed";
+  }
+}
+
+// A signal in the middle of the replacement (here raised by the rename in the
+// middle of it) takes effect only once the new import stands whole: the tool
+// then ends by that signal, and the folder holds the new files and nothing else.
+TEST(WriteOutputs, ASignalDuringTheReplacementLeavesTheNewImportWhole) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int raiseAt = 0; raiseAt < 5; ++raiseAt) {
+      SCOPED_TRACE(std::to_string(sig) + " at rename " + std::to_string(raiseAt));
+      scratchDir dir;
+      const fs::path out = dir.path() / "out";
+      std::string error;
+      ASSERT_TRUE(writeOutputs(out.string(), kOld, error)) << error;
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int calls = 0;
+        const auto interrupting = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
+          if (calls++ == raiseAt) raise(sig);
+          fs::rename(from, to, ec);
+        };
+        std::string childError;
+        _exit(writeOutputs(out.string(), kNew, childError, interrupting) ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), sig);
+      EXPECT_EQ(contents(out), (std::map<std::string, std::string>(kNew.begin(), kNew.end())));
+    }
   }
 }
 
