@@ -11,10 +11,14 @@
 
 #include "linkage/closedForm.h"
 #include "linkage/completeSolve.h"
+#include "linkage/helperPool.h"
 #include "linkage/memoryStream.h"
 #include "linkage/orderedPool.h"
+#include "linkage/shardFile.h"
+#include "linkage/shardPlan.h"
 #include "linkage/signatureSchedule.h"
 #include "services/figures.h"
+#include "services/gzipStream.h"
 #include "services/progress.h"
 #include "services/runtime.h"
 #include "services/textFormat.h"
@@ -306,6 +310,106 @@ struct setOutcome {
   std::string attributes;  // the set's attributes, e.g. "0,3"
 };
 
+// A set's outcome as a shard's part carries it to the merge (shardFile.h):
+// everything the run's totals take from the set. A field added to setOutcome
+// is added here and in decodeOutcome.
+std::string encodeOutcome(const setOutcome& o) {
+  byteWriter w;
+  auto doubles = [&w](const std::vector<double>& v) {
+    w.i64(static_cast<long long>(v.size()));
+    for (double d : v) w.f64(d);
+  };
+  w.u8(o.hasSignature ? 1 : 0);
+  w.i32(static_cast<int>(o.outcome));
+  w.i32(o.iterations);
+  w.u8(o.firstPhaseSound ? 1 : 0);
+  w.u8(o.secondPhase ? 1 : 0);
+  w.u8(o.second.solved ? 1 : 0);
+  doubles(o.second.point);
+  w.f64(o.second.residual);
+  w.u8(o.second.signCondition ? 1 : 0);
+  w.i32(o.second.rounds);
+  w.i32(o.second.jacobianSolves);
+  w.f64(o.residual);
+  w.u8(o.signCondition ? 1 : 0);
+  doubles(o.point);
+  doubles(o.firstPhasePoint);
+  w.i64(static_cast<long long>(o.closedFormGroups.size()));
+  for (int g : o.closedFormGroups) w.i32(g);
+  w.u8(o.solved ? 1 : 0);
+  w.f64(o.absolute);
+  w.f64(o.relative);
+  w.i64(static_cast<long long>(o.records.size()));
+  for (const linkedTuple& r : o.records) {
+    w.i32(r.id);
+    w.i32(r.senValue);
+    w.f32(r.prob);
+    w.i32(r.eqID);
+  }
+  w.i32(o.size);
+  w.text(o.attributes);
+  return w.take();
+}
+
+// The outcome back from a part; false when the bytes are not one, or name
+// a tuple or a group that this run does not have.
+bool decodeOutcome(const std::string& bytes, int noOfTuple, int noOfGroup, setOutcome& o) {
+  byteReader r(bytes);
+  // A count is bounded by the bytes left, so that a malformed one allocates nothing large.
+  auto count = [&r, &bytes](long long& n) {
+    n = r.i64();
+    return r.ok() && n >= 0 && n <= static_cast<long long>(bytes.size());
+  };
+  auto doubles = [&](std::vector<double>& v) {
+    long long n;
+    if (!count(n)) return false;
+    v.resize(static_cast<size_t>(n));
+    for (double& d : v) d = r.f64();
+    return r.ok();
+  };
+  o.hasSignature = r.u8() != 0;
+  const int outcome = r.i32();
+  if (outcome < static_cast<int>(newtonOutcome::converged) ||
+      outcome > static_cast<int>(newtonOutcome::inverseFailedRefused))
+    return false;
+  o.outcome = static_cast<newtonOutcome>(outcome);
+  o.iterations = r.i32();
+  o.firstPhaseSound = r.u8() != 0;
+  o.secondPhase = r.u8() != 0;
+  o.second.solved = r.u8() != 0;
+  if (!doubles(o.second.point)) return false;
+  o.second.residual = r.f64();
+  o.second.signCondition = r.u8() != 0;
+  o.second.rounds = r.i32();
+  o.second.jacobianSolves = r.i32();
+  o.residual = r.f64();
+  o.signCondition = r.u8() != 0;
+  if (!doubles(o.point) || !doubles(o.firstPhasePoint)) return false;
+  long long groups;
+  if (!count(groups) || groups > noOfGroup) return false;
+  o.closedFormGroups.resize(static_cast<size_t>(groups));
+  for (int& g : o.closedFormGroups) {
+    g = r.i32();
+    if (g < 0 || g >= noOfGroup) return false;
+  }
+  o.solved = r.u8() != 0;
+  o.absolute = r.f64();
+  o.relative = r.f64();
+  long long records;
+  if (!count(records)) return false;
+  o.records.resize(static_cast<size_t>(records));
+  for (linkedTuple& t : o.records) {
+    t.id = r.i32();
+    t.senValue = r.i32();
+    t.prob = r.f32();
+    t.eqID = r.i32();
+    if (t.id < 0 || t.id >= noOfTuple || t.eqID < 0 || t.eqID >= noOfGroup) return false;
+  }
+  o.size = r.i32();
+  o.attributes = r.text();
+  return r.ok() && r.atEnd();
+}
+
 // From this group size on, a run with member lines in its listing is warned.
 constexpr int kLargeGroupForListing = 1000;
 
@@ -317,7 +421,8 @@ struct linkageInputs {
   float threshold;
   linkageBudget budget;
   bool withMemberLines;
-  bool secondPhase;  // --complete-solve
+  bool secondPhase;     // --complete-solve
+  helperPool* helpers;  // for the inverses of large systems; null serially
 };
 
 // Lists a solved set's records, each with its signature from the tuple map.
@@ -382,10 +487,12 @@ setOutcome solveSignatureSet(const linkageInputs& in, scheduledSet& set, FILE* v
     result.error = system.error();
     return result;
   }
-  set.systemBuilt(system.footprint());
+  // The solver's matrices grow with the square of the equations: at census
+  // scale they outweigh the system.
+  set.systemBuilt(system.footprint() + newton_workspaceBytes(system.size()));
   runProgress().signatureSet(set.size, set.index + 1, set.count, system.size());
   result.closedFormGroups = system.closedFormGroups();
-  const newtonResult newton = compiledNewton(system, initial);
+  const newtonResult newton = compiledNewton(system, initial, in.helpers);
   result.outcome = newton.outcome;
   result.iterations = newton.iterations;
   // The first phase's point checked in double precision: is it a root, and
@@ -571,37 +678,145 @@ void reportTotals(linkageTotals& totals, const equivalenceClass& groups) {
 
 }  // namespace
 
-violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
-                                   float threshold, const equivalenceClass& groups, const runOptions& options) {
-  const linkageInputs in{conf,
-                         data,
-                         groups,
-                         data.domainSize[data.noOfAttr - 1],
-                         threshold,
-                         linkageBudget{options.linkageBudget, options.closedForm},
-                         !options.omitMemberLines,
-                         options.completeSolve};
-  linkageTotals totals(data.noOfTuple, groups.noOfEqTuple(), options.completeSolve);
-  warnOfLargeGroups(in);
-  const setSolver solve = [&in, &totals](scheduledSet& set, FILE* records) {
-    setOutcome outcome = solveSignatureSet(in, set, records);
-    setContribution contribution{outcome.error, {}};
+namespace {
+
+// A shard solves its own sets and hands each, in set order, to its part:
+// the lines it printed (which also go to the shard's own output), its records
+// as one gzip member and its outcome. The other shards' sets print nothing.
+setSolver shardSolver(const linkageInputs& in, const runOptions& options, const shardPlan& plan,
+                      shardPartWriter& part) {
+  return [&in, &plan, &part, shard = options.shardIndex](scheduledSet& set, FILE*) -> setContribution {
+    if (plan.owner(set.size, set.index) != shard) return {};
+    memoryStream lines, records;
+    FILE* member = lines.open() && records.open() ? openGzipMember(records.stream(), 1) : nullptr;
+    if (!member) return {"Out of memory while buffering the output of a signature set.\n", {}};
+    setOutcome outcome;
+    {
+      progressRedirect redirect(lines.stream());
+      outcome = solveSignatureSet(in, set, member);
+    }
+    std::fclose(member);
+    lines.finish();
+    records.finish();
+    lines.copyTo(progressStream());
+    if (!outcome.error.empty()) return {outcome.error, {}};
+    setContribution contribution;
+    contribution.take = [&part, ordinal = plan.ordinal(set.size, set.index), size = set.size, index = set.index,
+                         text = std::string(lines.data(), lines.length()),
+                         listed = std::string(records.data(), records.length()),
+                         encoded = encodeOutcome(outcome)] { part.addSet(ordinal, size, index, text, listed, encoded); };
+    return contribution;
+  };
+}
+
+// The merge takes every set from the part of its shard, in set order: its
+// lines, its records and its outcome, as if it had solved it.
+setSolver mergeSolver(const linkageInputs& in, const shardPlan& plan, std::vector<shardPartReader>& parts,
+                      const std::vector<std::string>& paths, linkageTotals& totals) {
+  return [&in, &plan, &parts, &paths, &totals](scheduledSet& set, FILE* records) -> setContribution {
+    const int shard = plan.owner(set.size, set.index);
+    const std::string& path = paths[shard - 1];
+    shardSetEntry entry;
+    if (!parts[shard - 1].next(entry) || entry.ordinal != plan.ordinal(set.size, set.index) ||
+        entry.size != set.size || entry.index != set.index)
+      return {formatText("microanon merge: %s does not hold signature set %d of size %d where its shard should "
+                         "have written it.\n",
+                         path.c_str(), set.index, set.size),
+              {}};
+    setOutcome outcome;
+    if (!decodeOutcome(entry.contribution, in.data.noOfTuple, in.groups.noOfEqTuple(), outcome))
+      return {formatText("microanon merge: %s: the outcome of signature set %d of size %d is malformed.\n",
+                         path.c_str(), set.index, set.size),
+              {}};
+    std::fwrite(entry.lines.data(), 1, entry.lines.size(), progressStream());
+    if (!gunzipTo(entry.records.data(), entry.records.size(), records))
+      return {formatText("microanon merge: %s: the records of signature set %d of size %d are malformed.\n",
+                         path.c_str(), set.index, set.size),
+              {}};
+    setContribution contribution;
     contribution.take = [&totals, outcome = std::move(outcome)] { totals.take(outcome); };
     return contribution;
   };
-  const setLevelBuilder nextSize = [sampleSize, &data](const sigGroupGroup& level) {
-    return sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
+}
+
+}  // namespace
+
+violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
+                                   float threshold, const equivalenceClass& groups, const runOptions& options) {
+  // A merge takes its sets one after another from the parts; it solves none.
+  const int workers = options.isMerge() ? 1 : orderedPool_threadCount(options.threads);
+  // A few large sets can outlast all others: their inverses then share the
+  // cores that the finished sets leave idle.
+  helperPool helpers(workers > 1 ? workers - 1 : 0);
+  const int a = data.domainSize[data.noOfAttr - 1];
+  const linkageInputs in{conf,
+                         data,
+                         groups,
+                         a,
+                         threshold,
+                         linkageBudget{options.linkageBudget, options.closedForm},
+                         !options.omitMemberLines,
+                         options.completeSolve,
+                         workers > 1 ? &helpers : nullptr};
+  linkageTotals totals(data.noOfTuple, groups.noOfEqTuple(), options.completeSolve);
+  warnOfLargeGroups(in);
+
+  // Shards and merge plan the sets alike, size by size as they are built.
+  std::optional<shardPlan> plan;
+  if (options.isShard()) plan.emplace(options.shardCount, a);
+  if (options.isMerge()) plan.emplace(static_cast<int>(options.mergeFolders.size()), a);
+  FILE* partFile = nullptr;
+  std::optional<shardPartWriter> part;
+  std::vector<shardPartReader> parts;
+  std::vector<std::string> partPaths;
+  memoryStream sink;  // a shard's listing goes to its part
+  setSolver solve;
+  if (options.isShard()) {
+    partFile = openResultFile(kShardPartName);
+    part.emplace(partFile, options.shardIndex, options.shardCount, options.inputDigest);
+    if (!sink.open()) fatalMessage("Out of memory while buffering the violation listing.\n");
+    violateFile = sink.stream();
+    solve = shardSolver(in, options, *plan, *part);
+  } else if (options.isMerge()) {
+    // The parts were checked at start-up; each is read in set order.
+    for (const std::string& path : options.mergeParts) {
+      partPaths.push_back(path);
+      parts.emplace_back();
+      if (std::string error = parts.back().open(path); !error.empty())
+        fatalMessage("microanon merge: %s\n", error.c_str());
+    }
+    solve = mergeSolver(in, *plan, parts, partPaths, totals);
+  } else {
+    solve = [&in, &totals](scheduledSet& set, FILE* records) {
+      setOutcome outcome = solveSignatureSet(in, set, records);
+      setContribution contribution{outcome.error, {}};
+      contribution.take = [&totals, outcome = std::move(outcome)] { totals.take(outcome); };
+      return contribution;
+    };
+  }
+  const setLevelBuilder nextSize = [sampleSize, &data, &plan](const sigGroupGroup& level) {
+    sigGroupGroup next = sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
+    if (plan) plan->addLevel(next);
+    return next;
   };
   sigGroupGroup first = sig_createRealSignatureForMultipleAttr(data, sampleSize);
+  if (plan) plan->addLevel(first);
   // The live line shows the share of all sets done, so it counts them first
   // (building every size once more), only when it is shown.
   if (runProgress().shown())
     runProgress().signatureSetsTotal(
         static_cast<int>(std::min<long long>(sig_countSignatureSets(first, sampleSize, data.noOfTuple), INT_MAX)));
-  const std::string error = signatureSchedule_run(std::move(first), nextSize, solve, violateFile,
-                                                  {orderedPool_threadCount(options.threads), options.compressViolations});
+  const std::string error =
+      signatureSchedule_run(std::move(first), nextSize, solve, violateFile, {workers, options.compressViolations});
   if (!error.empty()) fatalMessage("%s", error.c_str());
   runProgress().clear();
+  if (options.isShard()) {
+    part->finish(plan->setCount());
+    closeResultFile(partFile);
+    std::fprintf(reportStream(), "Shard %d/%d: %lld of %lld signature sets written to %s\n", options.shardIndex,
+                 options.shardCount, part->written(), plan->setCount(), kShardPartName);
+    return std::move(totals.result);
+  }
   reportTotals(totals, groups);
   if (options.completeSolve) recordList("signature_sets.list", std::move(totals.sets));
   return std::move(totals.result);

@@ -136,5 +136,13 @@ void violateTuple_printMembers(FILE* stream, const violateTuple& record, const d
 // with every output byte for byte the serial run's; with 1 one after another
 // on the calling thread. With options.compressViolations the records of every
 // set go to `violateFile` as one gzip member (none for a set without records).
+//
+// A shard (options.isShard()) solves only its own sets (shardPlan.h) and
+// writes them to its part, "linkage-part.bin" (shardFile.h), instead of the
+// records, the statistics and the totals; `violateFile` is then not used. A
+// merge (options.isMerge()) takes every set from the parts
+// (options.mergeParts) instead of solving it, one after another, and
+// otherwise runs as the whole analysis does, so that every output is the
+// single run's.
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
                                    float threshold, const equivalenceClass& groups, const runOptions& options);

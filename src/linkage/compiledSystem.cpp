@@ -643,10 +643,10 @@ void compiledSystem::evaluateJacobian(const float* x, float* j) {
   lastPoint_.assign(x, x + n_);
 }
 
-newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0) {
+newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0, helperPool* helpers) {
   FILE* out = progressStream();
   std::fprintf(out, "Creating the matrix expression...\n");
   const int n = system.size();
   for (int i = 0; i < n; ++i) std::fprintf(out, "  For the %d-th expression (of %d terms)...\n", i, n);
-  return newton_solve(system, x0);
+  return newton_solve(system, x0, helpers);
 }

@@ -183,4 +183,4 @@ class compiledSystem : public equationSystem {
 
 // Prints "Creating the matrix expression...\n" and the per-equation lines that
 // building the symbolic Jacobian prints, then solves from x0 (see newton_solve).
-newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0);
+newtonResult compiledNewton(compiledSystem& system, const std::vector<float>& x0, helperPool* helpers = nullptr);

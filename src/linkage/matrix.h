@@ -31,10 +31,42 @@ void transpose_mR(const mR& A, mR& B);
 // 0 when an element is +inf or -inf, else 1 (NaN passes).
 int m_isContainValid(const mR& A);
 
+class helperPool;
+
+// The blocked elimination's scratch, kept by a caller that inverts one
+// matrix after another so that each inverse does not map and fault in its
+// arrays anew.
+struct inverseWorkspace {
+  std::vector<double> elements, multipliers, pivots, pivotRows, panelBlock;
+  std::vector<int> columns, rowOrigin;
+  // The bytes an n x n inverse uses.
+  static std::size_t bytesFor(int n);
+};
+
 // B <- A^-1 for a square A; returns 1 on success, 0 on failure.
 // Gauss-Jordan elimination in double precision with partial pivoting (the
 // first row with the largest magnitude in the column). When that magnitude
 // is exactly 0.0 it prints "\n inverse_mR error - A determinant is Zero\n" and
 // fails. The result is rounded to float; if it then holds an infinity the
 // call fails without a message (NaN passes on to the caller's checks).
-int inverse_mR(const mR& A, mR& B);
+//
+// Matrices from kBlockedFrom rows on are eliminated in panels
+// (inverse_mR_blocked), those from kHelpedFrom rows on with the work of each
+// panel split over `helpers` when given (below that, handing out the work
+// would cost more than it saves); the smaller ones by sweeps over the whole
+// matrix (inverse_mR_bySweeps). All give the same floats.
+int inverse_mR(const mR& A, mR& B, helperPool* helpers = nullptr, inverseWorkspace* workspace = nullptr);
+
+constexpr int kBlockedFrom = 128;
+constexpr int kHelpedFrom = 512;
+constexpr int kPanel = 64;
+
+// The elimination as sweeps: for each column, pivot, divide the pivot row,
+// subtract it from every other row (skipping the products with a zero).
+int inverse_mR_bySweeps(const mR& A, mR& B);
+// The same elimination in panels of `panel` columns, in place, with the
+// inverse's columns taking the places of the eliminated ones. Every element
+// takes the sweeps' operations in their order, so the result is theirs; when
+// a value is not finite (where skipping a zero product could matter) it
+// falls back to the sweeps.
+int inverse_mR_blocked(const mR& A, mR& B, int panel, helperPool* helpers, inverseWorkspace* workspace = nullptr);

@@ -25,6 +25,11 @@ int isContainNegative(const float* v, int n) {
   return 0;
 }
 
+std::size_t newton_workspaceBytes(int n) {
+  const auto rows = static_cast<std::size_t>(n);
+  return 2 * rows * rows * sizeof(float) + 4 * rows * sizeof(float) + inverseWorkspace::bytesFor(n);
+}
+
 int newtow_isConvergence(const float* oldPoint, const float* newPoint, int n) {
   float d = 0.0f;
   for (int i = 0; i < n; ++i) {
@@ -55,15 +60,16 @@ bool isWithinUnitInterval(const std::vector<float>& v) {
 
 }  // namespace
 
-newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0) {
+newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0, helperPool* helpers) {
   const int n = system.size();
   mR x(n, 1), xNew(n, 1), f(n, 1), step(n, 1), jacobian(n, n), inverse(n, n);
+  inverseWorkspace workspace;  // kept from iteration to iteration
   x.element = x0;
   for (int iteration = 1;; ++iteration) {
     std::fprintf(progressStream(), "Iteration No. %d....", iteration);
     if (iteration > kMaxIterations) return {newtonOutcome::iterationLimit, std::nullopt, kMaxIterations};
     system.evaluateJacobian(x.element.data(), jacobian.element.data());
-    if (!inverse_mR(jacobian, inverse)) {
+    if (!inverse_mR(jacobian, inverse, helpers, &workspace)) {
       if (iteration == 1) return {newtonOutcome::inverseFailedInitial, std::move(x.element), iteration};
       if (isWithinUnitInterval(x.element)) return {newtonOutcome::inverseFailedTaken, std::move(x.element), iteration};
       return {newtonOutcome::inverseFailedRefused, std::nullopt, iteration};

@@ -10,6 +10,7 @@
 // symbolic Jacobian (reference/treeSystem.h), whose floats every evaluator
 // must give for the iteration's output to be the same.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -54,7 +55,14 @@ struct newtonResult {
 //   unconverged iterate and a probability outside [0, 1] is no estimate;
 // - no solution after 100 completed iterations without convergence (the
 //   header of iteration 101 is then the last output).
-newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0);
+// The inverse of a large Jacobian splits its work over `helpers` when given
+// (the result is the same without).
+class helperPool;
+newtonResult newton_solve(equationSystem& system, const std::vector<float>& x0, helperPool* helpers = nullptr);
+
+// The bytes newton_solve holds for a system of n equations beyond the
+// system itself (its Jacobian, the inverse and the inverse's scratch).
+std::size_t newton_workspaceBytes(int n);
 
 // 0 when a component is NaN, +inf or -inf, else 1.
 int newton_isContainValid(const float* v, int n);

@@ -55,6 +55,14 @@ void calViolationMain(runContext& context, const linkageVariant& variant) {
   const float threshold = 1.0f / conf.l;
   const int sampleSize = context.sampleThreshold;
   std::printf(" Sample threshold = %d\n", sampleSize);
+  if (context.options.isShard()) {
+    // A shard's analysis is its part: the results are the merge's.
+    calculateViolation(nullptr, conf, data, sampleSize, threshold, groups, context.options);
+    writePublishedTable(conf, data, groups, variant.publication, {.sensitiveCodes = &publishedCodes});
+    closeResultFile(debug);
+    context.debug = nullptr;
+    return;
+  }
   FILE* violate = openResultFile(context.options.compressViolations ? "violate.txt.gz" : "violate.txt");
   const violationResult result =
       calculateViolation(violate, conf, data, sampleSize, threshold, groups, context.options);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "linkage/orderedPool.h"
+#include "linkage/shardFile.h"
 #include "model/anonymizer.h"
 #include "model/publishedTable.h"
 #include "model/sensitiveSet.h"
@@ -38,6 +39,37 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A shard or a merge: a linkage mode, and the digest of its inputs and of the
+// options that shape its results; a merge's parts must all carry it.
+void checkShardSetting(const modeInfo& info, const config& conf, runOptions& options) {
+  const char* what = options.isShard() ? "--shard" : "merge";
+  if (!info.linkage)
+    fatalMessage("microanon: %s applies to the linkage modes (%s) only, not to mode %d.\n", what,
+                 linkageModeList().c_str(), conf.mode);
+  // The configuration's values and the input files' contents: the shards may
+  // run in other folders, where the paths to the same files differ.
+  std::string settings = formatText(
+      "microanon %s mode %d k %d tuples %d attributes %d alpha %a low %d high %d l %d selectivity %a queries %d "
+      "dimension %d epsilon %a delta %a rule %a support %a sensitive",
+      MICROANON_VERSION, conf.mode, conf.k, conf.noOfTuple, conf.noOfAttr, conf.alpha, conf.senLow, conf.senHigh, conf.l,
+      conf.selectivity, conf.noOfQuery, conf.queryDimension, static_cast<double>(conf.epsilon),
+      static_cast<double>(conf.delta), conf.ruleConfidence, conf.supportConfidence);
+  for (int a : conf.senAttrList) settings += formatText(" %d", a);
+  settings += formatText(
+      " closed-form %d budget %lld omit-member-lines %d compress %d risk %a measures %d quiet %d seed %lld seeded %d "
+      "complete-solve %d",
+      options.closedForm ? 1 : 0, options.linkageBudget, options.omitMemberLines ? 1 : 0,
+      options.compressViolations ? 1 : 0, options.riskThreshold, options.printMeasures ? 1 : 0, options.quiet ? 1 : 0,
+      static_cast<long long>(options.seed), options.seeded ? 1 : 0, options.completeSolve ? 1 : 0);
+  for (const std::string& model : options.privacyModels) settings += " model " + model;
+  options.inputDigest = shardFile_digest({conf.dataFile, conf.domainFile, conf.genFile, conf.senSetFile}, settings);
+  if (!options.isMerge()) return;
+  std::vector<shardPartHeader> parts;
+  if (std::string error = shardFile_checkParts(options.mergeFolders, options.inputDigest, parts); !error.empty())
+    fatalMessage("microanon merge: %s\n", error.c_str());
+  for (const shardPartHeader& h : parts) options.mergeParts.push_back(h.path);
+}
 
 template <class T>
 T take(readResult<T> r) {
@@ -213,6 +245,9 @@ int runEntry(int argc, const char* const* argv) {
   if (!line.writeStudy.empty()) return writeStudyFile(line);
 
   const bool isStudy = !line.studyPath.empty();
+  if (isStudy && (line.options.isShard() || line.options.isMerge()))
+    fatalMessage("microanon: --shard and merge run the conf.txt of the working folder; write the study's with "
+                 "run STUDY --write-conf DIR first.\n");
   const bool announce = line.writeConf.empty();  // --write-conf runs nothing and prints no progress
   study s;
   importedTable imported;
@@ -255,6 +290,7 @@ int runEntry(int argc, const char* const* argv) {
   }
   const std::string optionProblem = checkModeOptions(*info, line.options, conf, data, tables);
   stopUnless(optionProblem);
+  if (line.options.isShard() || line.options.isMerge()) checkShardSetting(*info, conf, line.options);
   dimensionSetSet sensitiveSets;
   if (info->needs.sensitiveSets) sensitiveSets = take(readSensitiveSet(conf, data.domainSize[data.noOfAttr - 1]));
   for (const std::string& warning :
@@ -308,7 +344,8 @@ int runEntry(int argc, const char* const* argv) {
   provenance.phases = {phaseBetween("inputs", start, inputsRead), phaseBetween("run", inputsRead, finished),
                        phaseBetween("total", start, finished)};
   g_doing = "writing results.json";
-  writeResultsFile(asRead, checked.sampleThreshold, provenance, codebook);
+  // A shard's results are the merge's.
+  if (!line.options.isShard()) writeResultsFile(asRead, checked.sampleThreshold, provenance, codebook);
   finishRun();
   return 0;
 }

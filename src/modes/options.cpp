@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kMaxShards = 100000;
+
 // A size in bytes with an optional binary unit (K, M, G, T, also KB ... TB, in
 // any case), or "unlimited" (0); empty on success, else what was expected.
 std::string parseSize(const std::string& text, unsigned long long& bytes) {
@@ -108,6 +110,32 @@ void addOptions(CLI::App& app, runOptions& options) {
                "Linkage runs: solve every signature set that Newton's method leaves without a root meeting the sign "
                "condition again, with a second phase (EM steps, then Newton's method projected onto [0, 1]) in "
                "double precision");
+  app.add_option_function<std::string>(
+         "--shard",
+         [&options](const std::string& text) {
+           int k = 0, n = 0;
+           char rest = 0;
+           if (std::sscanf(text.c_str(), "%d/%d%c", &k, &n, &rest) != 2 || n < 1 || n > kMaxShards || k < 1 ||
+               k > n)
+             throw CLI::ValidationError("--shard", formatText("\"%s\" is not K/N with 1 <= K <= N <= %d",
+                                                              text.c_str(), kMaxShards));
+           options.shardIndex = k;
+           options.shardCount = n;
+         },
+         "Linkage runs: solve only the K-th of N parts of the signature sets and write it to linkage-part.bin, "
+         "for microanon merge")
+      ->type_name("K/N");
+}
+
+// The merge command: the shard folders, then the options of the shards' runs.
+CLI::App* addMergeCommand(CLI::App& app, runOptions& options) {
+  CLI::App* merge = app.add_subcommand(
+      "merge",
+      "Linkage runs: run the analysis of this folder with every signature set taken from the parts of the shard "
+      "runs in SHARD_FOLDER... (given the shards' options) instead of solving it");
+  merge->add_option("SHARD_FOLDER", options.mergeFolders, "the folders of the shard runs")->required();
+  merge->fallthrough();
+  return merge;
 }
 
 // The options a study file may also set, by their command-line names.
@@ -174,11 +202,15 @@ int parseCommandLine(int argc, const char* const* argv, commandLine& line) {
                   "Write the conf.txt of the study and its coded inputs to DIR, and run nothing")
       ->type_name("DIR");
   run->fallthrough();
+  CLI::App* merge = addMergeCommand(app, options);
   line.text = quotedCommandLine(argc, argv);
   try {
     app.parse(argc, argv);
     if (!line.writeStudy.empty() && run->parsed())
       throw CLI::ValidationError("--write-study writes the study of conf.txt; it does not go with run STUDY");
+    if (merge->parsed() && (run->parsed() || !line.writeStudy.empty()))
+      throw CLI::ValidationError("merge runs the conf.txt of the working folder; it does not go with run STUDY "
+                                 "or --write-study");
     options.riskThresholdGiven = app.count("--risk-threshold") > 0;
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
@@ -198,6 +230,10 @@ int parseCommandLine(int argc, const char* const* argv, commandLine& line) {
   for (const char* name : kRunOptionNames)
     if (app.count(name) > 0) line.given.insert(name);
   options.seeded = line.given.count("--seed") > 0;
+  if (options.isShard() && options.isMerge()) {
+    printFatalLine("microanon: --shard and merge exclude each other (microanon --help lists the options)\n");
+    return 1;
+  }
   const std::string error = applyLinkageBudgetVariable(std::getenv("MICROANON_LINKAGE_BUDGET"),
                                                        app.count("--linkage-budget") > 0, options.linkageBudget);
   if (!error.empty()) {

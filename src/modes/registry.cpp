@@ -5,6 +5,7 @@
 
 #include "anonymize/privacyModels.h"
 #include "anonymize/tcloseness.h"
+#include "linkage/shardFile.h"
 #include "model/publishedTable.h"
 #include "modes/drivers.h"
 #include "services/runtime.h"
@@ -120,6 +121,13 @@ std::string runModeList() {
   return list;
 }
 
+std::string linkageModeList() {
+  std::string list;
+  for (const modeInfo& m : kModes)
+    if (m.dispatched && m.linkage) list += (list.empty() ? "" : ", ") + std::to_string(m.mode);
+  return list;
+}
+
 std::vector<std::string> modeResultFiles(const modeInfo& info, const runOptions& options) {
   std::vector<std::string> names;
   for (const char* name : info.files) {
@@ -127,6 +135,7 @@ std::vector<std::string> modeResultFiles(const modeInfo& info, const runOptions&
     names.push_back(file == "violate.txt" && options.compressViolations ? "violate.txt.gz" : file);
   }
   names.push_back("results.json");
+  if (options.isShard()) names.push_back(kShardPartName);
   return names;
 }
 

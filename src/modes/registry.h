@@ -92,6 +92,8 @@ std::string sensitiveRangeWarning(const config& conf, const dataSet& data);
 
 // The numbers of the dispatched modes, "30, 31, ...", for messages.
 std::string runModeList();
+// The numbers of the dispatched linkage modes, "30, 51, ...".
+std::string linkageModeList();
 
 // Every result file a run of the mode writes in the working folder, the
 // release aside.

@@ -53,4 +53,22 @@ struct runOptions {
   // unsettled point, a converged point that breaks the condition) is solved
   // again by the second phase (linkage/completeSolve.h).
   bool completeSolve = false;
+  // Linkage runs split over several processes: with --shard K/N the run
+  // solves only shard K's signature sets (K from 1 to N) and writes them to
+  // "linkage-part.bin" instead of the analysis's result files; 0 and 0 for
+  // the whole analysis.
+  int shardIndex = 0;
+  int shardCount = 0;
+  // microanon merge FOLDER...: the run takes every signature set from the
+  // parts in these shard folders instead of solving it.
+  std::vector<std::string> mergeFolders;
+  // Set at start-up for a merge, once the parts are checked: the path of
+  // every shard's part, in shard order.
+  std::vector<std::string> mergeParts;
+  // Set at start-up for a shard or a merge: a digest of the inputs and of
+  // the options that shape the results, which a merge requires of its parts.
+  std::string inputDigest;
+
+  bool isShard() const { return shardCount > 0; }
+  bool isMerge() const { return !mergeFolders.empty(); }
 };

@@ -1,5 +1,7 @@
 #include "linkage/matrix.h"
 
+#include "linkage/helperPool.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -163,6 +165,100 @@ TEST(Matrix, ValidityRejectsOnlyInfinities) {
   EXPECT_EQ(m_isContainValid(matrix(1, 2, {1, inf})), 0);
   EXPECT_EQ(m_isContainValid(matrix(1, 2, {-inf, 1})), 0);
   EXPECT_EQ(m_isContainValid(matrix(1, 2, {std::nanf(""), std::numeric_limits<float>::max()})), 1);
+}
+
+// Random test matrices: from almost empty (blocks of a Jacobian) to full,
+// with pivots of either sign and, on request, exact zeros and repeated rows
+// that make some of them singular.
+mR randomMatrix(std::mt19937& rng, int n, float density, bool singularRows) {
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f), share(0.0f, 1.0f);
+  mR a(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      a.at(i, j) = share(rng) < density ? value(rng) : 0.0f;
+  for (int i = 0; i < n; ++i)
+    if (share(rng) < 0.5f) a.at(i, i) += value(rng) < 0 ? -4.0f : 4.0f;
+  if (singularRows && n > 2)
+    for (int j = 0; j < n; ++j) a.at(n - 1, j) = 2.0f * a.at(0, j);
+  return a;
+}
+
+bool sameFloats(const std::vector<float>& x, const std::vector<float>& y) {
+  if (x.size() != y.size()) return false;
+  for (size_t k = 0; k < x.size(); ++k)
+    if (!(x[k] == y[k] || (std::isnan(x[k]) && std::isnan(y[k])))) return false;  // 0.0 == -0.0
+  return true;
+}
+
+TEST(Matrix, BlockedInverseGivesTheSweepsFloatsWithAnyPanelAndHelpers) {
+  std::mt19937 rng(99);
+  helperPool three(3);
+  int inverted = 0, singular = 0;
+  for (int trial = 0; trial < 240; ++trial) {
+    const int n = 1 + (trial * 7) % 90;
+    const float density = 0.03f + 0.97f * static_cast<float>(trial % 5) / 4.0f;
+    const mR a = randomMatrix(rng, n, density, trial % 6 == 5);
+    mR expected;
+    testing::internal::CaptureStdout();
+    const int expectedOk = inverse_mR_bySweeps(a, expected);
+    const std::string expectedOut = testing::internal::GetCapturedStdout();
+    for (int panel : {1, 3, 16, 64}) {
+      for (helperPool* helpers : {static_cast<helperPool*>(nullptr), &three}) {
+        mR b;
+        testing::internal::CaptureStdout();
+        const int ok = inverse_mR_blocked(a, b, panel, helpers);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expectedOut) << "trial " << trial << " panel " << panel;
+        ASSERT_EQ(ok, expectedOk) << "trial " << trial << " panel " << panel;
+        if (ok) {
+          ASSERT_TRUE(sameFloats(b.element, expected.element)) << "trial " << trial << " panel " << panel;
+        }
+      }
+    }
+    (expectedOk ? inverted : singular) += 1;
+  }
+  EXPECT_GT(inverted, 150);
+  EXPECT_GT(singular, 20);
+}
+
+TEST(Matrix, BlockedInverseOfNonFiniteValuesIsTheSweeps) {
+  // Where a value is not finite the sweeps' skipped zero products decide
+  // between infinity and NaN: the blocked elimination hands over to them.
+  std::mt19937 rng(5);
+  const float specials[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::nanf(""), 3e38f};
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 5 + trial % 30;
+    mR a = randomMatrix(rng, n, trial % 2 ? 0.2f : 1.0f, false);
+    a.at(static_cast<int>(rng() % n), static_cast<int>(rng() % n)) = specials[trial % 4];
+    if (trial % 4 == 3)  // finite, but its products overflow
+      for (int j = 0; j < n; ++j) a.at(1, j) = 3e38f;
+    mR expected, b;
+    testing::internal::CaptureStdout();
+    const int expectedOk = inverse_mR_bySweeps(a, expected);
+    const int ok = inverse_mR_blocked(a, b, 4, nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(ok, expectedOk) << trial;
+    if (ok) {
+      ASSERT_TRUE(sameFloats(b.element, expected.element)) << trial;
+    }
+  }
+}
+
+TEST(Matrix, LargeInverseIsBlockedAndInverts) {
+  // From kBlockedFrom rows on, inverse_mR takes the panels: the product with
+  // the matrix is the identity, and the floats are the sweeps'.
+  std::mt19937 rng(11);
+  const int n = kBlockedFrom + 37;
+  mR a = randomMatrix(rng, n, 0.3f, false);
+  for (int i = 0; i < n; ++i) a.at(i, i) += 10.0f * (i % 2 ? 1.0f : -1.0f);
+  helperPool helpers(2);
+  mR b, expected, product;
+  ASSERT_EQ(inverse_mR(a, b, &helpers), 1);
+  ASSERT_EQ(inverse_mR_bySweeps(a, expected), 1);
+  EXPECT_TRUE(sameFloats(b.element, expected.element));
+  mul_mR(a, b, product);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) ASSERT_NEAR(product.at(i, j), i == j ? 1.0f : 0.0f, 1e-4f) << i << "," << j;
 }
 
 }  // namespace
