@@ -196,7 +196,7 @@ int fuzzImportTable(const uint8_t* data, size_t size) {
     std::vector<std::string> chosen = o.qids;
     if (!o.sensitive.empty()) chosen.push_back(o.sensitive);
     for (size_t c = 0; c < chosen.size() && part < in.parts.size(); ++c, ++part)
-      o.hierarchies.push_back({chosen[c], fuzzFile("h" + std::to_string(c) + ".csv", in.parts[part])});
+      o.hierarchies.push_back({chosen[c], fuzzFile(std::string("h").append(std::to_string(c)).append(".csv"), in.parts[part])});
   }
   // The files name each other by absolute paths, so the harness's readers
   // find them where they are written.

@@ -130,8 +130,8 @@ TEST(LinkageShards, MergedShardsGiveTheSingleRun) {
 TEST(LinkageShards, MergeRefusesPartsThatDoNotMakeUpTheRun) {
   scratchDir dir;
   const std::string fixture = "tests/e2e/fixtures/mode30-hand";
-  for (int k = 1; k <= 2; ++k)
-    ASSERT_EQ(run(runFolder(dir, "s" + std::to_string(k), fixture), "--shard " + std::to_string(k) + "/2").status, 0);
+  for (const char* k : {"1", "2"})
+    ASSERT_EQ(run(runFolder(dir, std::string("s") + k, fixture), std::string("--shard ") + k + "/2").status, 0);
   ASSERT_EQ(run(runFolder(dir, "other", fixture), "--shard 1/2 --closed-form").status, 0);
   ASSERT_EQ(run(runFolder(dir, "three", fixture), "--shard 2/3").status, 0);
   const fs::path cut = runFolder(dir, "cut", fixture);

@@ -294,7 +294,7 @@ TEST(ClosedForm, TwentyThousandMembersFarInATailAgainstLongDouble) {
 
   const closedFormShape shape = closedForm_shape(g, sig);
   const closedFormValues cf = closedForm_evaluate(shape, x.data(), true);
-  for (int e = 0; e < 4; ++e) expectClose(reference[e], cf.prob[e], 1e-9, "P" + std::to_string(e));
+  for (int e = 0; e < 4; ++e) expectClose(reference[e], cf.prob[e], 1e-9, std::string("P").append(std::to_string(e)));
   for (int v = 0; v < 2; ++v) expectClose(referenceU[v], cf.unsignedProb[v], 1e-9, "unsigned");
 
   // Every derivative is finite and matches a central difference of the closed form.

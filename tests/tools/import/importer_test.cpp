@@ -66,7 +66,7 @@ TEST(WriteOutputs, AFailedRenameLeavesTheEarlierImportAsItWas) {
     ASSERT_TRUE(writeOutputs(out.string(), kOld, error)) << error;
     int count = 0;
     EXPECT_FALSE(writeOutputs(out.string(), kNew, error, failingRename{failAt, &count}));
-    EXPECT_NE(error.find("(" + std::make_error_code(std::errc::io_error).message() + ")"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string("(").append(std::make_error_code(std::errc::io_error).message()).append(")")), std::string::npos) << error;
     EXPECT_EQ(contents(out), (std::map<std::string, std::string>(kOld.begin(), kOld.end())))
         << "rename " << failAt << " failed";
   }
