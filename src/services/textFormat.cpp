@@ -10,8 +10,8 @@ std::string formatText(const char* format, ...) {
   va_copy(again, args);
   const int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  std::string text(n > 0 ? n : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  std::string formatted(n > 0 ? n : 0, '\0');
+  std::vsnprintf(formatted.data(), formatted.size() + 1, format, again);
   va_end(again);
-  return text;
+  return formatted;
 }
