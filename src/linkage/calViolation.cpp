@@ -739,6 +739,69 @@ setSolver mergeSolver(const linkageInputs& in, const shardPlan& plan, std::vecto
   };
 }
 
+// Where a run's sets come from and where their listing goes: a plain run
+// solves every set into the listing; a shard solves its own sets into its part
+// (its listing is held in memory and dropped); a merge reads every set from
+// the parts. Shards and merge plan the sets alike, size by size as they are
+// built. The solver refers to the members, so the source stays in place.
+class setSource {
+ public:
+  setSource(const linkageInputs& in, const runOptions& options, linkageTotals& totals, FILE* violateFile)
+      : options_(options), listing_(violateFile) {
+    if (options.isShard()) plan_.emplace(options.shardCount, in.a);
+    if (options.isMerge()) plan_.emplace(static_cast<int>(options.mergeFolders.size()), in.a);
+    if (options.isShard()) {
+      partFile_ = openResultFile(kShardPartName);
+      part_.emplace(partFile_, options.shardIndex, options.shardCount, options.inputDigest);
+      if (!sink_.open()) fatalMessage("Out of memory while buffering the violation listing.\n");
+      listing_ = sink_.stream();
+      solve_ = shardSolver(in, options, *plan_, *part_);
+    } else if (options.isMerge()) {
+      // The parts were checked at start-up; each is read in set order.
+      for (const std::string& path : options.mergeParts) {
+        partPaths_.push_back(path);
+        parts_.emplace_back();
+        if (std::string error = parts_.back().open(path); !error.empty())
+          fatalMessage("microanon merge: %s\n", error.c_str());
+      }
+      solve_ = mergeSolver(in, *plan_, parts_, partPaths_, totals);
+    } else {
+      solve_ = [&in, &totals](scheduledSet& set, FILE* records) {
+        setOutcome outcome = solveSignatureSet(in, set, records);
+        setContribution contribution{outcome.error, {}};
+        contribution.take = [&totals, outcome = std::move(outcome)] { totals.take(outcome); };
+        return contribution;
+      };
+    }
+  }
+  setSource(const setSource&) = delete;
+  setSource& operator=(const setSource&) = delete;
+
+  const setSolver& solve() const { return solve_; }
+  FILE* listing() const { return listing_; }
+  void addLevel(const sigGroupGroup& level) {
+    if (plan_) plan_->addLevel(level);
+  }
+  // A shard's part is complete once every set has passed.
+  void finishShard() {
+    part_->finish(plan_->setCount());
+    closeResultFile(partFile_);
+    std::fprintf(reportStream(), "Shard %d/%d: %lld of %lld signature sets written to %s\n", options_.shardIndex,
+                 options_.shardCount, part_->written(), plan_->setCount(), kShardPartName);
+  }
+
+ private:
+  const runOptions& options_;
+  FILE* listing_;
+  std::optional<shardPlan> plan_;
+  FILE* partFile_ = nullptr;
+  std::optional<shardPartWriter> part_;
+  std::vector<shardPartReader> parts_;
+  std::vector<std::string> partPaths_;
+  memoryStream sink_;
+  setSolver solve_;
+};
+
 }  // namespace
 
 violationResult calculateViolation(FILE* violateFile, const config& conf, const dataSet& data, int sampleSize,
@@ -748,11 +811,10 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
   // A few large sets can outlast all others: their inverses then share the
   // cores that the finished sets leave idle.
   helperPool helpers(workers > 1 ? workers - 1 : 0);
-  const int a = data.domainSize[data.noOfAttr - 1];
   const linkageInputs in{conf,
                          data,
                          groups,
-                         a,
+                         data.domainSize[data.noOfAttr - 1],
                          threshold,
                          linkageBudget{options.linkageBudget, options.closedForm},
                          !options.omitMemberLines,
@@ -760,61 +822,25 @@ violationResult calculateViolation(FILE* violateFile, const config& conf, const 
                          workers > 1 ? &helpers : nullptr};
   linkageTotals totals(data.noOfTuple, groups.noOfEqTuple(), options.completeSolve);
   warnOfLargeGroups(in);
-
-  // Shards and merge plan the sets alike, size by size as they are built.
-  std::optional<shardPlan> plan;
-  if (options.isShard()) plan.emplace(options.shardCount, a);
-  if (options.isMerge()) plan.emplace(static_cast<int>(options.mergeFolders.size()), a);
-  FILE* partFile = nullptr;
-  std::optional<shardPartWriter> part;
-  std::vector<shardPartReader> parts;
-  std::vector<std::string> partPaths;
-  memoryStream sink;  // a shard's listing goes to its part
-  setSolver solve;
-  if (options.isShard()) {
-    partFile = openResultFile(kShardPartName);
-    part.emplace(partFile, options.shardIndex, options.shardCount, options.inputDigest);
-    if (!sink.open()) fatalMessage("Out of memory while buffering the violation listing.\n");
-    violateFile = sink.stream();
-    solve = shardSolver(in, options, *plan, *part);
-  } else if (options.isMerge()) {
-    // The parts were checked at start-up; each is read in set order.
-    for (const std::string& path : options.mergeParts) {
-      partPaths.push_back(path);
-      parts.emplace_back();
-      if (std::string error = parts.back().open(path); !error.empty())
-        fatalMessage("microanon merge: %s\n", error.c_str());
-    }
-    solve = mergeSolver(in, *plan, parts, partPaths, totals);
-  } else {
-    solve = [&in, &totals](scheduledSet& set, FILE* records) {
-      setOutcome outcome = solveSignatureSet(in, set, records);
-      setContribution contribution{outcome.error, {}};
-      contribution.take = [&totals, outcome = std::move(outcome)] { totals.take(outcome); };
-      return contribution;
-    };
-  }
-  const setLevelBuilder nextSize = [sampleSize, &data, &plan](const sigGroupGroup& level) {
+  setSource source(in, options, totals, violateFile);
+  const setLevelBuilder nextSize = [sampleSize, &data, &source](const sigGroupGroup& level) {
     sigGroupGroup next = sig_createSignatureGroupFromLowerLevel(level, sampleSize, data.noOfTuple);
-    if (plan) plan->addLevel(next);
+    source.addLevel(next);
     return next;
   };
   sigGroupGroup first = sig_createRealSignatureForMultipleAttr(data, sampleSize);
-  if (plan) plan->addLevel(first);
+  source.addLevel(first);
   // The live line shows the share of all sets done, so it counts them first
   // (building every size once more), only when it is shown.
   if (runProgress().shown())
     runProgress().signatureSetsTotal(
         static_cast<int>(std::min<long long>(sig_countSignatureSets(first, sampleSize, data.noOfTuple), INT_MAX)));
-  const std::string error =
-      signatureSchedule_run(std::move(first), nextSize, solve, violateFile, {workers, options.compressViolations});
+  const std::string error = signatureSchedule_run(std::move(first), nextSize, source.solve(), source.listing(),
+                                                  {workers, options.compressViolations});
   if (!error.empty()) fatalMessage("%s", error.c_str());
   runProgress().clear();
   if (options.isShard()) {
-    part->finish(plan->setCount());
-    closeResultFile(partFile);
-    std::fprintf(reportStream(), "Shard %d/%d: %lld of %lld signature sets written to %s\n", options.shardIndex,
-                 options.shardCount, part->written(), plan->setCount(), kShardPartName);
+    source.finishShard();
     return std::move(totals.result);
   }
   reportTotals(totals, groups);
