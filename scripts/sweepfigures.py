@@ -74,10 +74,10 @@ def release_of(mode):
     return MODES.get(mode, (f"mode {mode}", "evaluation"))[0]
 
 
-def model_name(spec):
-    """A readable name of one --privacy-model SPEC: 'k-anonymity:5' -> '5-anonymity'.
+def model_name(text):
+    """A readable name of one --privacy-model MODEL: 'k-anonymity:5' -> '5-anonymity'.
     A parameter given as {NAME} (swept) is named by NAME."""
-    name, _, rest = spec.partition(":")
+    name, _, rest = text.partition(":")
     vals = [re.sub(r"^\{(\w+)\}$", r"\1", a) for a in (rest.split(":") if rest else [])]
     swept = [bool(re.fullmatch(r"\{\w+\}", a)) for a in (rest.split(":") if rest else [])]
     if name == "k-anonymity" and len(vals) == 1:
@@ -94,18 +94,18 @@ def model_name(spec):
         alpha = "\u03b1" if swept[0] else f"\u03b1 = {vals[0]}"
         k = "k" if swept[1] else f"k = {vals[1]}"
         return f"({alpha}, {k})-anonymity"
-    return spec
+    return text
 
 
 def privacy_models(options):
-    """The SPECs of every --privacy-model in a harness command line, in order."""
-    specs = []
+    """The models of every --privacy-model in a harness command line, in order."""
+    models = []
     for i, token in enumerate(options):
         if token == "--privacy-model" and i + 1 < len(options):
-            specs.append(options[i + 1])
+            models.append(options[i + 1])
         elif token.startswith("--privacy-model="):
-            specs.append(token.split("=", 1)[1])
-    return specs
+            models.append(token.split("=", 1)[1])
+    return models
 
 
 def series_name(mode, models):
@@ -230,7 +230,7 @@ PARAM_LABELS = {
     "senHigh": ("highest sensitive code", "code"),
 }
 
-# Parameters of --privacy-model SPECs, by model and position.
+# Parameters of --privacy-model values, by model and position.
 MODEL_PARAMS = {
     "k-anonymity": [("k", "minimum group size, tuples")],
     "distinct-l-diversity": [("l", "distinct sensitive values per group")],
@@ -248,8 +248,8 @@ def param_label(name, option_templates):
     if name in PARAM_LABELS:
         symbol, unit = PARAM_LABELS[name]
         return f"{symbol} ({unit})"
-    for spec in privacy_models(option_templates):
-        model, _, rest = spec.partition(":")
+    for text in privacy_models(option_templates):
+        model, _, rest = text.partition(":")
         for i, arg in enumerate(rest.split(":") if rest else []):
             if arg == "{" + name + "}" and model in MODEL_PARAMS and i < len(MODEL_PARAMS[model]):
                 symbol, unit = MODEL_PARAMS[model][i]

@@ -1,4 +1,4 @@
-// Runs the t-closeness search (or, with --model SPEC, repeatable, the search
+// Runs the t-closeness search (or, with --model MODEL, repeatable, the search
 // for those privacy models) on the input of the conf.txt in the working
 // folder and prints what the benchmark quotes: the candidates tested, the
 // levels chosen, the number of groups, the search's wall time (median of

@@ -82,7 +82,7 @@ bool isWholeFamily(family kind) { return kind == family::kAnonymity || kind == f
 
 }  // namespace
 
-std::string privacyModel::spec() const {
+std::string privacyModel::text() const {
   const std::string name = syntaxOf(kind).name;
   switch (kind) {
     case family::kAnonymity:
@@ -112,30 +112,30 @@ int privacyModel::smallestGroup() const {
   }
 }
 
-bool parsePrivacyModel(const std::string& spec, privacyModel& model, std::string& problem) {
+bool parsePrivacyModel(const std::string& text, privacyModel& model, std::string& problem) {
   std::vector<std::string> part;
   size_t start = 0;
-  for (size_t colon = spec.find(':'); colon != std::string::npos; colon = spec.find(':', start)) {
-    part.push_back(spec.substr(start, colon - start));
+  for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', start)) {
+    part.push_back(text.substr(start, colon - start));
     start = colon + 1;
   }
-  part.push_back(spec.substr(start));
+  part.push_back(text.substr(start));
   const modelSyntax* syntax = nullptr;
   for (const modelSyntax& s : kSyntax)
     if (part[0] == s.name) syntax = &s;
   if (!syntax) {
-    problem = "unknown privacy model \"" + spec + "\"; the models are " + modelList();
+    problem = "unknown privacy model \"" + text + "\"; the models are " + modelList();
     return false;
   }
   const std::string usage = std::string(syntax->name) + ":" + syntax->parameters;
   if (static_cast<int>(part.size()) != syntax->noOfParameter + 1) {
-    problem = "\"" + spec + "\" is not of the form " + usage;
+    problem = "\"" + text + "\" is not of the form " + usage;
     return false;
   }
   privacyModel m;
   m.kind = syntax->kind;
   const auto fail = [&](const char* what) {
-    problem = "\"" + spec + "\" (" + usage + "): " + what;
+    problem = "\"" + text + "\" (" + usage + "): " + what;
     return false;
   };
   if (isWholeFamily(m.kind)) {
@@ -286,7 +286,7 @@ privacyModel defaultFullDomainModel(const config& conf) {
 
 std::string describeModels(const std::vector<privacyModel>& models) {
   std::string text;
-  for (size_t i = 0; i < models.size(); ++i) text += (i == 0 ? "" : " and ") + models[i].spec();
+  for (size_t i = 0; i < models.size(); ++i) text += (i == 0 ? "" : " and ") + models[i].text();
   return text;
 }
 

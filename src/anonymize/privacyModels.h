@@ -10,7 +10,7 @@
 // The privacy models a full-domain generalization can be searched for, each a
 // test of one group (its size, its members inside senLow .. senHigh and its
 // sensitive counts), and the guarantees the anonymizers state for their
-// releases. A model is written as a SPEC, its name and its parameters
+// releases. A model is written as text, its name and its parameters
 // separated by colons:
 //   k-anonymity:K                 at least K members
 //   distinct-l-diversity:L        at least L distinct sensitive codes
@@ -37,16 +37,16 @@ struct privacyModel {
   double number = 0;  // K, L, C, T or ALPHA: the first parameter
   int second = 0;     // L of recursive-l-diversity, K of alpha-k
 
-  // The SPEC it was read from, written back in a fixed form ("t-closeness:0.2").
-  std::string spec() const;
+  // The text it was read from, written back in a fixed form ("t-closeness:0.2").
+  std::string text() const;
   // The smallest group the model admits (K, or the L distinct codes a
   // diversity model needs; 1 for t-closeness).
   int smallestGroup() const;
 };
 
-// Reads one SPEC. On a malformed SPEC returns false and sets `problem` to a
+// Reads one model from its text. On malformed text returns false and sets `problem` to a
 // sentence naming what is wrong and what was expected.
-bool parsePrivacyModel(const std::string& spec, privacyModel& model, std::string& problem);
+bool parsePrivacyModel(const std::string& text, privacyModel& model, std::string& problem);
 
 // The one-group test of a model. The t-closeness models measure against the
 // whole table's sensitive counts `wholeDist` (their sum is the number of

@@ -29,7 +29,7 @@ std::string realText(double v) {
 bool labelledTablesAvailable() { return true; }
 
 bool importLabelledTable(const study& s, importedTable& table, std::string& error) {
-  const labelledTableSpec& t = s.table;
+  const labelledTableSource& t = s.table;
   const config& c = s.conf;
   microanon_import::ImportOptions o;
   o.tablePath = t.file;

@@ -82,19 +82,19 @@ void addOptions(CLI::App& app, runOptions& options) {
       ->type_name("N");
   app.add_option("--privacy-model", options.privacyModels,
                  "Modes 44 and 52: search the full-domain generalization for this privacy model instead of the "
-                 "greedy t-closeness with t = 0.2; repeat it to combine models (a group must pass all). SPEC is one of "
+                 "greedy t-closeness with t = 0.2; repeat it to combine models (a group must pass all). MODEL is one of "
                  "k-anonymity:K, distinct-l-diversity:L, entropy-l-diversity:L, recursive-l-diversity:C:L, "
                  "t-closeness:T, t-closeness-ordered:T, t-closeness-greedy:T, alpha-k:ALPHA:K")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->type_name("SPEC")
+      ->type_name("MODEL")
       ->check(CLI::Validator(
-          [](std::string& spec) {
+          [](std::string& text) {
             privacyModel model;
             std::string problem;
-            return parsePrivacyModel(spec, model, problem) ? std::string() : problem;
+            return parsePrivacyModel(text, model, problem) ? std::string() : problem;
           },
-          "SPEC"));
+          "MODEL"));
   app.add_option("--risk-threshold", options.riskThreshold,
                  "Anonymizing modes: the re-identification risk above which a published record counts as at risk in "
                  "the release's measures (default 0.2, records in classes of fewer than 5)")

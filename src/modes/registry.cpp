@@ -253,15 +253,15 @@ std::string checkModeOptions(const modeInfo& info, const runOptions& options, co
   int noOfSen = 0;
   for (int code = 0; code < static_cast<int>(whole.size()); ++code)
     if (isInSensitiveRange(code, conf)) noOfSen += whole[code];
-  for (const std::string& spec : options.privacyModels) {
+  for (const std::string& written : options.privacyModels) {
     privacyModel model;
     std::string problem;
-    parsePrivacyModel(spec, model, problem);
+    parsePrivacyModel(written, model, problem);
     if (!privacyModelTest(model, whole, tables[data.noOfAttr - 1])(data.noOfTuple, noOfSen, whole.data()))
       return formatText(
           "microanon: --privacy-model %s cannot be met: the whole table as one group (the most general "
           "generalization) fails it.\n",
-          model.spec().c_str());
+          model.text().c_str());
   }
   return {};
 }

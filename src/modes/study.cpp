@@ -386,7 +386,7 @@ readResult<study> parseStudy(const std::string& text, const std::string& path) {
     }
   } else {
     s.labelled = true;
-    labelledTableSpec& t = s.table;
+    labelledTableSource& t = s.table;
     if (!r.onlyKnownKeys(*table, "in [table]", kTableKeys)) return failed();
     line = 0;
     if (!r.getPath(*table, "file", t.file, &line)) return failed();
@@ -581,10 +581,10 @@ readResult<study> parseStudy(const std::string& text, const std::string& path) {
       } else if (!r.getStrings(*o, "privacyModel", models)) {
         return failed();
       }
-      for (const std::string& spec : models) {
+      for (const std::string& written : models) {
         privacyModel model;
         std::string problem;
-        if (!parsePrivacyModel(spec, model, problem))
+        if (!parsePrivacyModel(written, model, problem))
           return r.fail(*n, "key privacyModel: " + printable(problem)), failed();
       }
       opt.privacyModels = models;

@@ -20,7 +20,7 @@
 // to the working folder, as with conf.txt.
 
 // A labelled table and how to code it: what the import tool's options say.
-struct labelledTableSpec {
+struct labelledTableSource {
   std::string file;
   char delimiter = ';';
   std::vector<std::string> columns;  // the table's column names when it has no header
@@ -64,7 +64,7 @@ struct study {
   // sensitive range and the query dimension are filled in by the import.
   config conf;
   bool labelled = false;
-  labelledTableSpec table;
+  labelledTableSource table;
   studyOptions options;
   std::set<std::string> given;  // the parameter keys the file holds
   std::vector<std::string> inputFiles;  // every file the study reads, the study file first

@@ -28,10 +28,10 @@ equivalenceClass chosenClassOrStop(fullSpaceOutcome outcome, const std::string& 
 // greedy t-closeness of conf.t.
 std::vector<privacyModel> chosenModels(const runOptions& options, const config& conf) {
   std::vector<privacyModel> models;
-  for (const std::string& spec : options.privacyModels) {
+  for (const std::string& written : options.privacyModels) {
     privacyModel m;
     std::string problem;
-    parsePrivacyModel(spec, m, problem);
+    parsePrivacyModel(written, m, problem);
     models.push_back(m);
   }
   if (models.empty()) models.push_back(defaultFullDomainModel(conf));
@@ -39,9 +39,9 @@ std::vector<privacyModel> chosenModels(const runOptions& options, const config& 
 }
 
 void recordFullDomainChoice(const std::vector<privacyModel>& models, const fullSpaceOutcome& outcome) {
-  std::vector<std::string> specs;
-  for (const privacyModel& m : models) specs.push_back(m.spec());
-  recordTextList("privacy_models", specs);
+  std::vector<std::string> texts;
+  for (const privacyModel& m : models) texts.push_back(m.text());
+  recordTextList("privacy_models", texts);
   if (outcome.eqClass) recordCountList("levels", {outcome.chosenLevel.begin(), outcome.chosenLevel.end()});
 }
 

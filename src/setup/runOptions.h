@@ -35,8 +35,8 @@ struct runOptions {
   // `seeded` false the unseeded sequence, which is that of seed 1.
   bool seeded = false;
   unsigned seed = 1;
-  // The privacy models of the full-domain search (modes 44 and 52), one SPEC
-  // each ("k-anonymity:5"); empty for the greedy t-closeness of conf.t.
+  // The privacy models of the full-domain search (modes 44 and 52), each as
+  // text ("k-anonymity:5"); empty for the greedy t-closeness of conf.t.
   std::vector<std::string> privacyModels;
   // The re-identification risk above which a published record counts as at
   // risk (1 / its class size > riskThreshold).

@@ -6,16 +6,16 @@
 
 namespace {
 
-privacyModel parsed(const std::string& spec) {
+privacyModel parsed(const std::string& text) {
   privacyModel m;
   std::string problem;
-  EXPECT_TRUE(parsePrivacyModel(spec, m, problem)) << spec << ": " << problem;
+  EXPECT_TRUE(parsePrivacyModel(text, m, problem)) << text << ": " << problem;
   return m;
 }
 
-TEST(PrivacyModels, SpecsAreReadAndWrittenBackInOneForm) {
+TEST(PrivacyModels, ModelsAreReadAndWrittenBackInOneForm) {
   const struct {
-    const char* spec;
+    const char* text;
     const char* written;
     int smallestGroup;
   } cases[] = {
@@ -29,15 +29,15 @@ TEST(PrivacyModels, SpecsAreReadAndWrittenBackInOneForm) {
       {"alpha-k:0.25:10", "alpha-k:0.25:10", 10},
   };
   for (const auto& c : cases) {
-    const privacyModel m = parsed(c.spec);
-    EXPECT_EQ(m.spec(), c.written);
-    EXPECT_EQ(m.smallestGroup(), c.smallestGroup) << c.spec;
+    const privacyModel m = parsed(c.text);
+    EXPECT_EQ(m.text(), c.written);
+    EXPECT_EQ(m.smallestGroup(), c.smallestGroup) << c.text;
   }
 }
 
-TEST(PrivacyModels, MalformedSpecsNameWhatIsWrong) {
+TEST(PrivacyModels, MalformedModelsNameWhatIsWrong) {
   const struct {
-    const char* spec;
+    const char* text;
     const char* problem;
   } cases[] = {
       {"k-anonymity", "\"k-anonymity\" is not of the form k-anonymity:K"},
@@ -58,7 +58,7 @@ TEST(PrivacyModels, MalformedSpecsNameWhatIsWrong) {
   for (const auto& c : cases) {
     privacyModel m;
     std::string problem;
-    EXPECT_FALSE(parsePrivacyModel(c.spec, m, problem)) << c.spec;
+    EXPECT_FALSE(parsePrivacyModel(c.text, m, problem)) << c.text;
     EXPECT_EQ(problem, c.problem);
   }
 }
@@ -68,13 +68,13 @@ TEST(PrivacyModels, MalformedSpecsNameWhatIsWrong) {
 // hierarchy of every code directly below the top.
 TEST(PrivacyModels, EachGroupTestAtItsBoundary) {
   const struct {
-    const char* spec;
+    const char* text;
     std::vector<int> whole;  // sets the number of codes (and the table for t-closeness)
     std::vector<int> group;
     int noOfSen;
     bool passes;
   } cases[] = {
-      // spec                       whole         group       sen  passes
+      // text                       whole         group       sen  passes
       {"k-anonymity:5", {9, 9}, {3, 2}, 0, true},
       {"k-anonymity:5", {9, 9}, {3, 1}, 0, false},
       {"distinct-l-diversity:3", {9, 9, 9, 9}, {1, 1, 0, 1}, 0, true},
@@ -106,8 +106,8 @@ TEST(PrivacyModels, EachGroupTestAtItsBoundary) {
     const genHierarchy flat = flatHierarchy(static_cast<int>(c.whole.size()));
     int n = 0;
     for (int v : c.group) n += v;
-    EXPECT_EQ(privacyModelTest(parsed(c.spec), c.whole, flat)(n, c.noOfSen, c.group.data()), c.passes)
-        << c.spec << " on a group of " << n;
+    EXPECT_EQ(privacyModelTest(parsed(c.text), c.whole, flat)(n, c.noOfSen, c.group.data()), c.passes)
+        << c.text << " on a group of " << n;
   }
 }
 

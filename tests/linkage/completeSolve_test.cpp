@@ -19,10 +19,10 @@ struct setFixture {
 
 // Groups given as per-member signatures (-1 for none) and a count of value 1;
 // the first `ones` members hold 1.
-setFixture makeSet(const std::vector<std::pair<std::vector<int>, int>>& spec, int noOfSig) {
+setFixture makeSet(const std::vector<std::pair<std::vector<int>, int>>& layout, int noOfSig) {
   setFixture r;
   int id = 0;
-  for (const auto& [sigs, ones] : spec) {
+  for (const auto& [sigs, ones] : layout) {
     equivalenceTuple t;
     t.noOfEachSen.assign(3, 0);
     for (size_t i = 0; i < sigs.size(); ++i) {
@@ -44,7 +44,7 @@ setFixture makeSet(const std::vector<std::pair<std::vector<int>, int>>& spec, in
 // Groups of 1 to 6 members, and now and then one of 17 to 40 (closed form
 // here), over up to four signatures, every signature held by some member.
 setFixture makeRandomSet(std::mt19937& rng, int noOfSig, bool withLarge = true) {
-  std::vector<std::pair<std::vector<int>, int>> spec;
+  std::vector<std::pair<std::vector<int>, int>> layout;
   std::uniform_int_distribution<int> sig(-1, noOfSig - 1);
   const int noOfGroup = std::uniform_int_distribution<int>(1, 7)(rng);
   for (int g = 0; g < noOfGroup; ++g) {
@@ -53,10 +53,10 @@ setFixture makeRandomSet(std::mt19937& rng, int noOfSig, bool withLarge = true) 
         large ? std::uniform_int_distribution<int>(17, 40)(rng) : std::uniform_int_distribution<int>(1, 6)(rng);
     std::vector<int> sigs(n);
     for (int& s : sigs) s = sig(rng);
-    spec.emplace_back(sigs, std::uniform_int_distribution<int>(0, n)(rng));
+    layout.emplace_back(sigs, std::uniform_int_distribution<int>(0, n)(rng));
   }
-  for (int s = 0; s < noOfSig; ++s) spec.emplace_back(std::vector<int>{s, -1}, 1);
-  return makeSet(spec, noOfSig);
+  for (int s = 0; s < noOfSig; ++s) layout.emplace_back(std::vector<int>{s, -1}, 1);
+  return makeSet(layout, noOfSig);
 }
 
 double relativeGap(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }

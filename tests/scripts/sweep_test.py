@@ -151,7 +151,7 @@ STAND_IN = r'''#!/usr/bin/python3
 import json, os, sys
 args = sys.argv[1:]
 if args == ["--help"]:
-    print("Options:\n  --threads N\n  --privacy-model SPEC" + ("\n  --seed N" if os.environ.get("WITH_SEED") else ""))
+    print("Options:\n  --threads N\n  --privacy-model MODEL" + ("\n  --seed N" if os.environ.get("WITH_SEED") else ""))
     sys.exit(0)
 if args == ["--version"]:
     print("microanon 9.9.9")
