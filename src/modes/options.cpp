@@ -94,7 +94,7 @@ void addOptions(CLI::App& app, runOptions& options) {
             std::string problem;
             return parsePrivacyModel(text, model, problem) ? std::string() : problem;
           },
-          "MODEL"));
+          "", "privacy model"));
   app.add_option("--risk-threshold", options.riskThreshold,
                  "Anonymizing modes: the re-identification risk above which a published record counts as at risk in "
                  "the release's measures (default 0.2, records in classes of fewer than 5)")
