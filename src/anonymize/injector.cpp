@@ -468,7 +468,7 @@ class bucketizer {
         apartOfSeed_ = c.sen;
         std::copy_n(apartCount_.begin() + static_cast<size_t>(c.sen) * s_, s_, f_.begin());
       } else {
-        listApart(lacking_[c.sen], -1);
+        listApart(lacking_[c.sen]);
       }
       inSS_[c.sen] = 1;
     } else {
@@ -480,7 +480,7 @@ class bucketizer {
           const int seedValue = apartOfSeed_;
           apartOfSeed_ = -1;
           std::fill(f_.begin(), f_.end(), 0);
-          listApart(lackingBoth_[static_cast<size_t>(seedValue) * s_ + c.sen], -1);
+          listApart(lackingBoth_[static_cast<size_t>(seedValue) * s_ + c.sen]);
           return finishTake(c, t, members);
         }
         size_t kept = 0;
@@ -505,11 +505,10 @@ class bucketizer {
     members.push_back(t);
   }
 
-  // Lists the classes of `from` (ordered by value) whose IVS lacks `also` as
-  // well (any, for -1) as the classes apart from SS(G), with their counts.
-  void listApart(const std::vector<int>& from, int also) {
+  // Lists the classes of `from` (ordered by value) as the classes apart from
+  // SS(G), with their counts.
+  void listApart(const std::vector<int>& from) {
     for (int e : from) {
-      if (also >= 0 && holds(e, also)) continue;
       apart_[e] = 1;
       apartList_.push_back(e);
       f_[senOf_[e]] += countOf_[e];

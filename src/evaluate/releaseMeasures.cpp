@@ -137,7 +137,7 @@ releaseUtility utilityOf(const releaseView& r, int noOfQID, int smallestGroup) {
     const int levels = r.tables[a].noOfLevel();
     std::vector<std::vector<long long>> freq(levels);
     for (int h = 0; h < levels; ++h) freq[h].assign(lifts.radix(a, h), 0);
-    for (const std::vector<attrValue>& row : r.data.tuple) ++freq[0][row[a].value];
+    for (const cellRow row : r.data.tuple) ++freq[0][row.value(a)];
     for (int h = 0; h + 1 < levels; ++h)
       for (int code = 0; code < lifts.radix(a, h); ++code) freq[h + 1][lifts.parent(a, h, code)] += freq[h][code];
     loss[a].assign(levels, std::vector<double>(lifts.radix(a, 0), 0));

@@ -69,10 +69,9 @@ equivalenceClass evaluationReport(runContext& context, const reportVariant& vari
   const allCondition workload =
       predicate_generateAllCondition(conf.noOfQuery, conf.queryDimension, noOfQID, conf.selectivity, data.domainSize);
   std::printf("Generating two tables...\n");
-  // The two-table form is built for publication; no figure reads it, so it
-  // is released at once. The groups in query form are released after the
-  // workload's error, the last figure that reads them.
-  generateTwoTableFromMechGroup(published, data);
+  // The two-table form is what the release would publish; no figure reads
+  // it, so the report does not build it. The groups in query form are
+  // released after the workload's error, the last figure that reads them.
   const double error = calculateAvgRelativeError(published, workload, data, noOfQID);
   published = mechAllGroup{};
   // The summary lines go to the report stream: a quiet run keeps them.

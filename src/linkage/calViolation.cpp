@@ -19,6 +19,7 @@
 #include "linkage/signatureSchedule.h"
 #include "services/figures.h"
 #include "services/gzipStream.h"
+#include "services/memoryLimits.h"
 #include "services/progress.h"
 #include "services/runtime.h"
 #include "services/textFormat.h"
@@ -689,13 +690,16 @@ setSolver shardSolver(const linkageInputs& in, const runOptions& options, const 
     if (plan.owner(set.size, set.index) != shard) return {};
     memoryStream lines, records;
     FILE* member = lines.open() && records.open() ? openGzipMember(records.stream(), 1) : nullptr;
-    if (!member) return {"Out of memory while buffering the output of a signature set.\n", {}};
+    if (!member) return {memoryLimits_outOfMemoryLine("buffering the output of a signature set"), {}};
     setOutcome outcome;
     {
       progressRedirect redirect(lines.stream());
       outcome = solveSignatureSet(in, set, member);
     }
-    std::fclose(member);
+    // A buffer that could not grow would leave the part with a cut set.
+    const bool written = std::fclose(member) == 0 && !std::ferror(lines.stream()) && !std::ferror(records.stream());
+    if (!written && outcome.error.empty())
+      outcome.error = memoryLimits_outOfMemoryLine("buffering the output of a signature set");
     lines.finish();
     records.finish();
     lines.copyTo(progressStream());
@@ -748,23 +752,22 @@ class setSource {
  public:
   setSource(const linkageInputs& in, const runOptions& options, linkageTotals& totals, FILE* violateFile)
       : options_(options), listing_(violateFile) {
-    if (options.isShard()) plan_.emplace(options.shardCount, in.a);
-    if (options.isMerge()) plan_.emplace(static_cast<int>(options.mergeFolders.size()), in.a);
     if (options.isShard()) {
+      plan_.emplace(options.shardCount, in.a);
       partFile_ = openResultFile(kShardPartName);
       part_.emplace(partFile_, options.shardIndex, options.shardCount, options.inputDigest);
-      if (!sink_.open()) fatalMessage("Out of memory while buffering the violation listing.\n");
+      if (!sink_.open()) fatalMessage("%s", memoryLimits_outOfMemoryLine("buffering the violation listing"));
       listing_ = sink_.stream();
       solve_ = shardSolver(in, options, *plan_, *part_);
     } else if (options.isMerge()) {
+      plan_.emplace(static_cast<int>(options.mergeFolders.size()), in.a);
       // The parts were checked at start-up; each is read in set order.
       for (const std::string& path : options.mergeParts) {
-        partPaths_.push_back(path);
         parts_.emplace_back();
         if (std::string error = parts_.back().open(path); !error.empty())
           fatalMessage("microanon merge: %s\n", error.c_str());
       }
-      solve_ = mergeSolver(in, *plan_, parts_, partPaths_, totals);
+      solve_ = mergeSolver(in, *plan_, parts_, options.mergeParts, totals);
     } else {
       solve_ = [&in, &totals](scheduledSet& set, FILE* records) {
         setOutcome outcome = solveSignatureSet(in, set, records);
@@ -797,7 +800,6 @@ class setSource {
   FILE* partFile_ = nullptr;
   std::optional<shardPartWriter> part_;
   std::vector<shardPartReader> parts_;
-  std::vector<std::string> partPaths_;
   memoryStream sink_;
   setSolver solve_;
 };

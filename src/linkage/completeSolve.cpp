@@ -251,14 +251,15 @@ bool likelihoodSystem::addTerms(const double* x, double* terms, double* jacobian
     auto restOf = [&](int h) { return rest.data() + static_cast<size_t>(h) * kWidth; };
     auto a = [&](int h) { return x[2 * sh.held[h]]; };
     auto b = [&](int h) { return x[2 * sh.held[h] + 1]; };
-    // The Jacobian divides these again, in either direction: then all of them.
+    // Only calls with a Jacobian get here (the terms alone of an expanded
+    // shape are added above); it divides these again, in either direction,
+    // so all of them are kept.
     for (int h = 0; h < H; ++h)
-      if (!divideOut(full, N, a(h), b(h), jacobian ? 0 : c - 1, jacobian ? N - 1 : c, restOf(h))) return false;
+      if (!divideOut(full, N, a(h), b(h), 0, N - 1, restOf(h))) return false;
     // T(h, v) = m(h) x(h, v) W_-h(c - v) / W.
     for (int h = 0; h < H; ++h)
       for (int v = 0; v < 2; ++v)
         terms[2 * sh.held[h] + v] += perW * sh.count[h] * x[2 * sh.held[h] + v] * coefficientAt(restOf(h), c - v);
-    if (!jacobian) continue;
     // dT(h, v)/dx(t, w) = m(h) ([h = t, v = w] W_-h(c - v)
     //   + x(h, v) (m(t) - [h = t]) W_-h-t(c - v - w)) / W - T(h, v) m(t) W_-t(c - w) / W.
     for (int h = 0; h < H; ++h)

@@ -1,9 +1,19 @@
 #include "linkage/helperPool.h"
 
 #include <algorithm>
+#include <system_error>
 
 helperPool::helperPool(int helpers) {
-  for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { helperLoop(); });
+  // A helper the system cannot start (no room for its stack under an
+  // address-space limit) leaves the pool with those that did start; with
+  // none, run() does every task on its caller, with the same result.
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      threads_.emplace_back([this] { helperLoop(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 helperPool::~helperPool() {

@@ -24,7 +24,6 @@ class helperPool {
   helperPool(const helperPool&) = delete;
   helperPool& operator=(const helperPool&) = delete;
 
-  int helperCount() const { return static_cast<int>(threads_.size()); }
   // Calls task(0) .. task(count - 1), each once, and returns when all have
   // returned.
   void run(int count, const std::function<void(int)>& task);

@@ -57,8 +57,6 @@ class parallelRun {
               const signatureScheduleSettings& settings)
       : next_(next),
         solve_(solve),
-        listing_(listing),
-        compress_(settings.compressRecords),
         emitTo_(progressStream()),
         order_(listing, settings.compressRecords),
         gate_(settings.residentMemory, memoryLimits_addressSpaceUsed, memoryLimits_addressSpaceLimit()),
@@ -165,8 +163,6 @@ class parallelRun {
 
   const setLevelBuilder& next_;
   const setSolver& solve_;
-  FILE* listing_;
-  bool compress_;
   FILE* emitTo_;               // the calling thread's progress stream
   allocatorTuning allocator_;  // before the pool, so that it is put back after the workers end
   listingOrder order_;         // before the pool: the workers write through it

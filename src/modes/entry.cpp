@@ -210,11 +210,14 @@ int writeStudyFile(const commandLine& line) {
                  conf.source.at("mode").c_str(), conf.mode, runModeList().c_str());
   const std::string folder = fs::path(line.writeStudy).parent_path().string();
   const std::string text = formatStudy(conf, line.options, folder);
-  const std::string temporary = line.writeStudy + ".partial";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  // A fresh name of its own, created exclusively: never a file or link that was there.
+  std::string temporary;
+  const int fd = createTemporaryBeside(line.writeStudy, temporary);
+  std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!f && fd >= 0) close(fd);
   const bool written = f && std::fputs(text.c_str(), f) >= 0;
   if (!f || std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), line.writeStudy.c_str()) != 0) {
-    std::remove(temporary.c_str());
+    if (fd >= 0) std::remove(temporary.c_str());
     fatalMessage("File %s cannot be written!\n", line.writeStudy.c_str());
   }
   std::printf("Wrote the study of conf.txt to %s.\n", line.writeStudy.c_str());

@@ -246,6 +246,7 @@ std::string checkModeOptions(const modeInfo& info, const runOptions& options, co
         "microanon: --print-measures and --risk-threshold apply to the modes that publish a release (30, 41 to 44, "
         "51 to 53); mode %d publishes none.\n",
         conf.mode);
+  if (options.privacyModels.empty()) return {};
   // Every QID hierarchy has a single top value, so the most general
   // candidate is one group of the whole table; what it fails, every
   // candidate fails, and the search would end without a release.

@@ -10,8 +10,6 @@
 // only. A second failure (another thread, a signal) then leaves the ending to
 // the first, which is already removing the files and ending the process.
 bool runEnding_claim();
-// Whether some thread has claimed the end.
-bool runEnding_claimed();
 
 // Takes the registry's lock for good (the process is ending), so that no result
 // file is created after the removal below, then removes every result file of
@@ -27,9 +25,6 @@ void runEnding_removeFilesFromHandler();
 // standard output cannot be written. `stdoutLocked`: the caller holds the
 // stream's lock. This is the one place every fatal line goes through.
 void runEnding_reportLine(const char* line, bool stdoutLocked = false);
-
-// Standard output has failed at least once.
-bool runEnding_standardOutputBroken();
 
 // The lock file of the working folder, held for the run: removed at every end.
 void runEnding_adoptLockFile(const char* path, int fd);

@@ -224,12 +224,10 @@ FILE* openStream(const char* name, opening how, const char* failureLine, std::st
     std::lock_guard<std::mutex> lock(g_registry);
     std::string temporary;
     int fd = -1;
-    int error = 0;
     if (how == opening::temporary) {
       // The fresh name is unknown before it is created: made first, recorded
       // at once (a stop in between leaves at most an empty NAME.XXXXXX.partial).
       fd = createTemporaryBeside(name, temporary);
-      error = errno;
       if (fd >= 0 && !recordResultName(temporary.c_str(), problem) && !problem.empty()) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -240,12 +238,10 @@ FILE* openStream(const char* name, opening how, const char* failureLine, std::st
       if (problem.empty()) {
         fd = how == opening::fresh ? createFreshFile(name)
                                    : ::open(name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        error = errno;
         struct stat st {};
         if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
           ::close(fd);
           fd = -1;
-          error = EEXIST;
         }
         // Not created: what stands under the name is not this run's.
         if (fd < 0 && newName) forgetLastResultName();
@@ -256,7 +252,6 @@ FILE* openStream(const char* name, opening how, const char* failureLine, std::st
       if (f && temporaryName) *temporaryName = temporary;
     } else if (problem.empty()) {
       problem = notARegularFile(name);
-      (void)error;
     }
   }
   if (!f) {
@@ -273,8 +268,6 @@ FILE* openStream(const char* name, opening how, const char* failureLine, std::st
 }  // namespace
 
 bool runEnding_claim() { return !g_ending.exchange(true); }
-
-bool runEnding_claimed() { return g_ending.load(); }
 
 void runEnding_removeFilesForGood() {
   g_registry.lock();  // never released: the process ends
@@ -328,8 +321,6 @@ bool isResultFile(const std::string& name) {
     if (name == g_resultNames[i]) return true;
   return false;
 }
-
-bool runEnding_standardOutputBroken() { return g_stdoutBroken; }
 
 void runEnding_adoptLockFile(const char* path, int fd) {
   std::snprintf(g_lockPath, sizeof g_lockPath, "%s", path);

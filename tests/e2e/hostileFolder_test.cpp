@@ -98,6 +98,18 @@ TEST(HostileFolder, StaleTemporariesThatAreLinksToAnInputAreNeverWrittenThrough)
   }
 }
 
+TEST(HostileFolder, AWrittenStudyNeverGoesThroughAStaleTemporaryLink) {
+  scratchDir dir;
+  dir.copyFrom("tests/e2e/fixtures/mode41-hand");
+  const std::string data = dir.read("data.txt");
+  fs::create_symlink("data.txt", dir.path() / "study.toml.partial");
+  const commandResult r = runIn(dir.path(), std::string("'") + MICROANON_BIN + "' --write-study study.toml");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(dir.read("data.txt"), data);
+  EXPECT_NE(dir.read("study.toml").find("algorithm = \"anatomy\""), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "study.toml.partial"));
+}
+
 // A result name held by a folder, a FIFO or another non-file: refused before
 // anything is written (a FIFO would otherwise block the run on its open).
 TEST(HostileFolder, AResultNameThatIsNoRegularFileStopsTheRunAtStartUp) {
