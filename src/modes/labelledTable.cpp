@@ -1,7 +1,5 @@
 #include "modes/labelledTable.h"
 
-#include <charconv>
-
 const std::string& importedTable::file(const std::string& name) const {
   static const std::string none;
   for (const auto& [n, content] : files)
@@ -13,18 +11,11 @@ const std::string& importedTable::file(const std::string& name) const {
 
 #include "decode/decoder.h"
 #include "import/importer.h"
+#include "services/textFormat.h"
 
 struct importedCoding {
   std::vector<microanon_tools::AttributeCoding> attributes;
 };
-
-namespace {
-std::string realText(double v) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
-  return std::string(buffer, r.ptr);
-}
-}  // namespace
 
 bool labelledTablesAvailable() { return true; }
 
@@ -55,14 +46,14 @@ bool importLabelledTable(const study& s, importedTable& table, std::string& erro
     o.senHigh = c.senHigh;
   }
   o.k = c.k;
-  o.alpha = realText(c.alpha);
+  o.alpha = shortestFloatText(static_cast<float>(c.alpha));
   o.l = c.l;
-  o.selectivity = realText(c.selectivity);
+  o.selectivity = shortestFloatText(static_cast<float>(c.selectivity));
   o.noOfQuery = c.noOfQuery;
-  o.epsilon = realText(c.epsilon);
-  o.delta = realText(c.delta);
-  o.ruleConfidence = realText(c.ruleConfidence);
-  o.supportConfidence = realText(c.supportConfidence);
+  o.epsilon = shortestFloatText(static_cast<float>(c.epsilon));
+  o.delta = shortestFloatText(static_cast<float>(c.delta));
+  o.ruleConfidence = shortestFloatText(static_cast<float>(c.ruleConfidence));
+  o.supportConfidence = shortestFloatText(static_cast<float>(c.supportConfidence));
   o.mode = c.mode;
   microanon_import::ImportResult result;
   if (!microanon_import::runImport(o, result, error)) return false;

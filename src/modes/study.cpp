@@ -712,11 +712,6 @@ std::string tomlString(const std::string& text) {
   return s + "\"";
 }
 
-std::string tomlReal(float v) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, r.ptr);
-}
 
 std::string relativeTo(const std::string& path, const fs::path& folder) {
   if (folder.empty() || fs::path(path).is_absolute()) return path;
@@ -752,7 +747,7 @@ std::string formatStudy(const config& c, const runOptions& options, const std::s
   s += "noOfAttr = " + std::to_string(c.noOfAttr) + "\n\n";
   s += "[parameters]\n";
   s += "k = " + std::to_string(c.k) + "\n";
-  s += "alpha = " + tomlReal(static_cast<float>(c.alpha)) + "\n";
+  s += "alpha = " + shortestFloatText(static_cast<float>(c.alpha)) + "\n";
   if (c.senAttrList != std::vector<int>{c.noOfAttr - 1}) {
     s += "senAttrList = [";
     for (size_t i = 0; i < c.senAttrList.size(); ++i) s += (i ? ", " : "") + std::to_string(c.senAttrList[i]);
@@ -761,13 +756,13 @@ std::string formatStudy(const config& c, const runOptions& options, const std::s
   s += "senLow = " + std::to_string(c.senLow) + "\n";
   s += "senHigh = " + std::to_string(c.senHigh) + "\n";
   s += "l = " + std::to_string(c.l) + "\n";
-  s += "selectivity = " + tomlReal(static_cast<float>(c.selectivity)) + "\n";
+  s += "selectivity = " + shortestFloatText(static_cast<float>(c.selectivity)) + "\n";
   s += "noOfQuery = " + std::to_string(c.noOfQuery) + "\n";
   s += "queryDimension = " + std::to_string(c.queryDimension) + "\n";
-  s += "epsilon = " + tomlReal(c.epsilon) + "\n";
-  s += "delta = " + tomlReal(c.delta) + "\n";
-  s += "ruleConfidence = " + tomlReal(static_cast<float>(c.ruleConfidence)) + "\n";
-  s += "supportConfidence = " + tomlReal(static_cast<float>(c.supportConfidence)) + "\n\n";
+  s += "epsilon = " + shortestFloatText(c.epsilon) + "\n";
+  s += "delta = " + shortestFloatText(c.delta) + "\n";
+  s += "ruleConfidence = " + shortestFloatText(static_cast<float>(c.ruleConfidence)) + "\n";
+  s += "supportConfidence = " + shortestFloatText(static_cast<float>(c.supportConfidence)) + "\n\n";
   s += "[output]\n";
   s += "outputFile = " + tomlString(c.outputFile) + "\n";
   const runOptions plain;

@@ -1,5 +1,6 @@
 #include "services/textFormat.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,4 +15,10 @@ std::string formatText(const char* format, ...) {
   std::vsnprintf(formatted.data(), formatted.size() + 1, format, again);
   va_end(again);
   return formatted;
+}
+
+std::string shortestFloatText(float value) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, r.ptr);
 }

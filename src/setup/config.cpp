@@ -1,6 +1,5 @@
 #include "setup/config.h"
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -144,13 +143,6 @@ readResult<config> parseConfig(const std::string& text, const std::string& name)
   return readResult<config>::success(std::move(c));
 }
 
-namespace {
-std::string shortestReal(float v) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, r.ptr);
-}
-}  // namespace
 
 std::string formatConfig(const config& c) {
   std::string s;
@@ -162,7 +154,7 @@ std::string formatConfig(const config& c) {
   line(c.domainFile);
   line(c.genFile);
   line(c.outputFile);
-  line(shortestReal(static_cast<float>(c.alpha)));
+  line(shortestFloatText(static_cast<float>(c.alpha)));
   line(std::to_string(c.noOfSenAttr()));
   for (int attr : c.senAttrList) {
     line(std::to_string(attr));
@@ -172,13 +164,13 @@ std::string formatConfig(const config& c) {
   line("");
   line(std::to_string(c.l));
   line(c.senSetFile);
-  line(shortestReal(static_cast<float>(c.selectivity)));
+  line(shortestFloatText(static_cast<float>(c.selectivity)));
   line(std::to_string(c.noOfQuery));
   line(std::to_string(c.queryDimension));
-  line(shortestReal(c.epsilon));
-  line(shortestReal(c.delta));
-  line(shortestReal(static_cast<float>(c.ruleConfidence)));
-  line(shortestReal(static_cast<float>(c.supportConfidence)));
+  line(shortestFloatText(c.epsilon));
+  line(shortestFloatText(c.delta));
+  line(shortestFloatText(static_cast<float>(c.ruleConfidence)));
+  line(shortestFloatText(static_cast<float>(c.supportConfidence)));
   line(std::to_string(c.mode));
   return s;
 }
