@@ -1,9 +1,6 @@
 #include "linkage/memoryGate.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 memoryGate::memoryGate(reading resident, reading addressSpace, std::size_t addressLimit)
@@ -40,12 +37,3 @@ void memoryGate::built(std::size_t footprint) {
 
 void memoryGate::onBuilt(std::function<void()> wake) { wake_ = std::move(wake); }
 
-std::size_t memoryGate_residentMemory() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  unsigned long size = 0, resident = 0;
-  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
-  std::fclose(statm);
-  const long page = sysconf(_SC_PAGESIZE);
-  return read && page > 0 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(page) : 0;
-}

@@ -52,6 +52,3 @@ class memoryGate {
   int pending_ = 0;
   int builtCount_ = 0;
 };
-
-// The process's resident memory in bytes (0 where it cannot be read).
-std::size_t memoryGate_residentMemory();

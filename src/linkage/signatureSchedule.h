@@ -6,6 +6,7 @@
 #include <string>
 
 #include "linkage/memoryGate.h"
+#include "services/memoryLimits.h"
 #include "signature/signature.h"
 
 // The order of a linkage run's signature sets: the sets of size 1, then those
@@ -66,7 +67,7 @@ struct signatureScheduleSettings {
   // without records), the same bytes serially and in parallel.
   bool compressRecords = false;
   // The gate's reading of the resident memory.
-  memoryGate::reading residentMemory = memoryGate_residentMemory;
+  memoryGate::reading residentMemory = memoryLimits_residentUsed;
 };
 
 // Runs every set from `first` on, writing " ~~~~ Processing signature of size

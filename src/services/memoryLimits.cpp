@@ -15,19 +15,24 @@ std::size_t softLimit(int resource) {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+// Field `field` (0: size, 1: resident) of /proc/self/statm, in bytes.
+std::size_t statmBytes(int field) {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long pages[2] = {0, 0};
+  const bool read = std::fscanf(statm, "%lu %lu", &pages[0], &pages[1]) == 2;
+  std::fclose(statm);
+  const long page = sysconf(_SC_PAGESIZE);
+  return read && page > 0 ? static_cast<std::size_t>(pages[field]) * static_cast<std::size_t>(page) : 0;
+}
+
 }  // namespace
 
 std::size_t memoryLimits_addressSpaceLimit() { return softLimit(RLIMIT_AS); }
 
-std::size_t memoryLimits_addressSpaceUsed() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  unsigned long size = 0;
-  const bool read = std::fscanf(statm, "%lu", &size) == 1;
-  std::fclose(statm);
-  const long page = sysconf(_SC_PAGESIZE);
-  return read && page > 0 ? static_cast<std::size_t>(size) * static_cast<std::size_t>(page) : 0;
-}
+std::size_t memoryLimits_addressSpaceUsed() { return statmBytes(0); }
+
+std::size_t memoryLimits_residentUsed() { return statmBytes(1); }
 
 std::size_t memoryLimits_threadStack() {
   // The C library gives a new thread a stack of the soft stack limit, or of

@@ -12,6 +12,9 @@ std::size_t memoryLimits_addressSpaceLimit();
 // The address space the process holds now (VmSize), in bytes; 0 where it
 // cannot be read.
 std::size_t memoryLimits_addressSpaceUsed();
+// The resident memory of the process now (VmRSS), in bytes; 0 where it cannot
+// be read.
+std::size_t memoryLimits_residentUsed();
 
 // The stack each new thread reserves (the soft stack limit, as the C library
 // sizes thread stacks), in bytes.

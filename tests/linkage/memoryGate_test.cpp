@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "services/memoryLimits.h"
+
 namespace {
 
 constexpr std::size_t MB = 1 << 20;
@@ -53,7 +55,7 @@ TEST(MemoryGate, AnAddressSpaceLimitHoldsSetsBackThatTheResidentMemoryWouldAdmit
 }
 
 TEST(MemoryGate, ReadsThisProcesssResidentMemory) {
-  const std::size_t now = memoryGate_residentMemory();
+  const std::size_t now = memoryLimits_residentUsed();
   EXPECT_GT(now, 0u);
   EXPECT_LT(now, std::size_t{1} << 40);
 }

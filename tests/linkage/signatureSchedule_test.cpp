@@ -50,7 +50,7 @@ struct scheduleRun {
 // lines and index + 1 records; the set named in `failing` stops the run
 // before it writes records, as a set's system that exceeds the budget does.
 scheduleRun runSchedule(int workers, bool compress, const std::string& failing = "",
-                        memoryGate::reading resident = memoryGate_residentMemory) {
+                        memoryGate::reading resident = memoryLimits_residentUsed) {
   scheduleRun r;
   std::mutex mutex;
   std::atomic<int> running{0};
