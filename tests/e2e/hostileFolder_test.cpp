@@ -24,11 +24,6 @@ bool present(const scratchDir& dir, const std::string& name) {
   return fs::exists(fs::symlink_status(dir.path() / name));
 }
 
-std::string lastLine(const std::string& text) {
-  const std::vector<std::string> lines = splitLines(text);
-  return lines.empty() ? std::string() : lines.back();
-}
-
 // Replaces the outputFile line (the 7th) of a fixture's conf.txt.
 void setOutputFile(const scratchDir& dir, const std::string& outputFile) {
   std::vector<std::string> lines = splitLines(dir.read("conf.txt"));

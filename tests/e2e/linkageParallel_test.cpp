@@ -19,17 +19,6 @@ struct linkageRun {
   std::string out, errors, debug, violate, violateStat, timeFile;
 };
 
-std::string readFile(const fs::path& p) {
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return "<missing>";
-  std::string s;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
-  std::fclose(f);
-  return s;
-}
-
 std::string gunzip(const std::string& compressed) {
   bool ok = false;
   const std::string s = printedBy([&](FILE* out) { ok = gunzipTo(compressed.data(), compressed.size(), out); });
@@ -39,19 +28,16 @@ std::string gunzip(const std::string& compressed) {
 // Runs the harness in `folder` with `options`; result files are read and
 // removed, so that the next run starts from the same folder.
 linkageRun run(const fs::path& folder, const std::string& options) {
-  const fs::path errorFile = folder / ".stderr";
-  const commandResult r =
-      runIn(folder, std::string("'") + MICROANON_BIN + "' " + options + " 2>'" + errorFile.string() + "'");
   linkageRun result;
+  const commandResult r = runHarnessIn(folder, options, result.errors);
   result.status = r.status;
   result.out = maskTimes(r.output);
-  result.errors = readFile(errorFile);
-  result.debug = maskTimes(readFile(folder / "debug.txt"));
+  result.debug = maskTimes(readFileOrMissing(folder / "debug.txt"));
   const bool compressed = fs::exists(folder / "violate.txt.gz");
-  result.violate = compressed ? "gz:" + readFile(folder / "violate.txt.gz") : readFile(folder / "violate.txt");
-  result.violateStat = readFile(folder / "violateStat.txt");
+  result.violate = compressed ? "gz:" + readFileOrMissing(folder / "violate.txt.gz") : readFileOrMissing(folder / "violate.txt");
+  result.violateStat = readFileOrMissing(folder / "violateStat.txt");
   result.timeFile = fs::exists(folder / "time.txt") ? "present" : "missing";
-  for (const char* name : {"debug.txt", "violate.txt", "violate.txt.gz", "violateStat.txt", "time.txt", ".stderr"})
+  for (const char* name : {"debug.txt", "violate.txt", "violate.txt.gz", "violateStat.txt", "time.txt"})
     fs::remove(folder / name);
   return result;
 }

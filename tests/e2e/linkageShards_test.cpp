@@ -24,16 +24,6 @@ struct runResult {
   std::vector<std::string> files;  // kResultFiles, then results.json, each "<missing>" when absent
 };
 
-std::string readOrMissing(const fs::path& p) {
-  if (!fs::exists(p)) return "<missing>";
-  FILE* f = std::fopen(p.c_str(), "rb");
-  std::string s;
-  char buffer[65536];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) s.append(buffer, n);
-  std::fclose(f);
-  return s;
-}
-
 // results.json with its times and the command line masked: the merge's
 // provenance names its own.
 std::string maskJsonTimes(const std::string& json) {
@@ -58,15 +48,12 @@ fs::path runFolder(const scratchDir& parent, const std::string& name, const std:
 }
 
 runResult run(const fs::path& folder, const std::string& arguments) {
-  const fs::path errorFile = folder / ".stderr";
-  const commandResult r =
-      runIn(folder, std::string("'") + MICROANON_BIN + "' " + arguments + " 2>'" + errorFile.string() + "'");
   runResult result;
+  const commandResult r = runHarnessIn(folder, arguments, result.errors);
   result.status = r.status;
   result.out = maskTimes(r.output);
-  result.errors = readOrMissing(errorFile);
-  for (const char* name : kResultFiles) result.files.push_back(maskTimes(readOrMissing(folder / name)));
-  result.files.push_back(maskJsonTimes(readOrMissing(folder / "results.json")));
+  for (const char* name : kResultFiles) result.files.push_back(maskTimes(readFileOrMissing(folder / name)));
+  result.files.push_back(maskJsonTimes(readFileOrMissing(folder / "results.json")));
   return result;
 }
 

@@ -25,11 +25,6 @@ constexpr bool kSanitized = false;
 const std::vector<std::string> kLinkageFiles = {"debug.txt",  "violate.txt",          "violateStat.txt", "time.txt",
                                                 "output.txt", "output-sensitive.txt", "results.json"};
 
-std::string lastLine(const std::string& text) {
-  const std::vector<std::string> lines = splitLines(text);
-  return lines.empty() ? std::string() : lines.back();
-}
-
 // The Adult sample or full table in a linkage mode, from the example folders.
 void writeAdult(const scratchDir& dir, const std::string& table, int mode, const std::string& l = "") {
   for (const char* name : {"data.txt", "domain.txt", "gen.txt", "senset.txt"})

@@ -176,11 +176,6 @@ bool waitUntilCreated(const scratchDir& dir, pid_t pid, const std::string& name)
   return present(dir, name);
 }
 
-std::string lastLine(const std::string& text) {
-  const std::vector<std::string> lines = splitLines(text);
-  return lines.empty() ? std::string() : lines.back();
-}
-
 // Every signal that ends a process ends a run the same way: what standard
 // output held is written out and followed by one line naming the signal, the
 // run's result files and its folder lock are removed, and the process ends by

@@ -56,6 +56,24 @@ commandResult runIn(const std::filesystem::path& folder, const std::string& comm
 
 commandResult runHarness(const scratchDir& dir) { return runIn(dir.path(), std::string("'") + MICROANON_BIN + "'"); }
 
+commandResult runHarnessIn(const std::filesystem::path& folder, const std::string& arguments, std::string& errors) {
+  const std::filesystem::path errorFile = folder / ".stderr";
+  const commandResult r =
+      runIn(folder, std::string("'") + MICROANON_BIN + "' " + arguments + " 2>'" + errorFile.string() + "'");
+  errors = readFileOrMissing(errorFile);
+  std::error_code ignored;
+  std::filesystem::remove(errorFile, ignored);
+  return r;
+}
+
+std::string readFileOrMissing(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 std::string maskTimes(const std::string& text) {
   static const std::regex times("(User|System) time : [0-9.]+ seconds");
   return std::regex_replace(text, times, "$1 time : TIME seconds");
@@ -99,6 +117,11 @@ std::vector<std::string> splitLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::string lastLine(const std::string& text) {
+  const std::vector<std::string> lines = splitLines(text);
+  return lines.empty() ? std::string() : lines.back();
 }
 
 void expectLinkageFilesMatch(const scratchDir& dir, const commandResult& run, const std::string& fixture) {

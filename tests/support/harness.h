@@ -35,12 +35,22 @@ commandResult runIn(const std::filesystem::path& folder, const std::string& comm
 // Runs the harness (build/microanon) in the folder.
 commandResult runHarness(const scratchDir& dir);
 
+// Runs the harness in `folder` with the command-line tail `arguments`; its
+// standard error goes to `errors` (through a file that is removed after).
+commandResult runHarnessIn(const std::filesystem::path& folder, const std::string& arguments, std::string& errors);
+
+// The contents of a file, or "<missing>" when it cannot be read.
+std::string readFileOrMissing(const std::filesystem::path& path);
+
 // The text with the numbers of its "User time : %f seconds" and "System time"
 // lines replaced by TIME, so that runs compare byte for byte.
 std::string maskTimes(const std::string& text);
 
 // The lines of a text, without their line breaks.
 std::vector<std::string> splitLines(const std::string& text);
+
+// The last line of a text, "" for none.
+std::string lastLine(const std::string& text);
 
 // Checks the files of a finished linkage run in `dir` against the fixture's
 // expected files: standard output and debug.txt with their times masked,
